@@ -1,0 +1,52 @@
+#include "util/email_address.h"
+
+#include <algorithm>
+
+#include "util/text_tools.h"
+
+namespace tess {
+
+namespace {
+
+std::string& NumericDomainSetting() {
+  static std::string domain;
+  return domain;
+}
+
+bool HasAnyOf(std::string_view text, std::string_view set) {
+  return text.find_first_of(set) != std::string_view::npos;
+}
+
+}  // namespace
+
+bool IsValidEmail(std::string_view text, bool rejectTab) {
+  if (CountChar('@', text) != 1) return false;
+  const size_t at = text.find('@');
+  std::string local(text.substr(0, at));
+  const std::string_view domain = text.substr(at + 1);
+
+  const size_t dot = domain.find('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 >= domain.size()) return false;
+
+  const std::string& numeric_domain = NumericDomainSetting();
+  if (!numeric_domain.empty() && SameTextNoCase(domain, numeric_domain)) {
+    std::replace(local.begin(), local.end(), ',', '.');
+    if (IsNumberText(local)) return true;
+  }
+
+  const std::string_view forbidden =
+      rejectTab ? std::string_view("()<>@,;:\\\"[]\t") : std::string_view("()<>@,;:\\\"[]");
+  if (HasAnyOf(local, forbidden) || HasAnyOf(domain, forbidden)) return false;
+  return LowerAscii(local).find("www") == std::string::npos;
+}
+
+std::string EmailDomain(std::string_view text) {
+  const size_t at = text.find('@');
+  return at == std::string_view::npos ? std::string() : std::string(text.substr(at + 1));
+}
+
+std::string NumericMailboxDomain() { return NumericDomainSetting(); }
+
+void SetNumericMailboxDomain(std::string domain) { NumericDomainSetting() = std::move(domain); }
+
+}  // namespace tess
