@@ -1,5 +1,7 @@
 #include "cli/qdb_command.h"
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <sstream>
 
@@ -143,7 +145,7 @@ TEST_F(QdbCommandTest, UsageErrors) {
 }
 
 // The executable itself: what a user sees first.
-std::string Run(const std::string& arguments, int* status) {
+std::string RunCli(const std::string& arguments, int* status) {
   std::string command = std::string(TESSALINE_CLI) + " " + arguments + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   std::string output;
@@ -156,14 +158,14 @@ std::string Run(const std::string& arguments, int* status) {
 
 TEST(CliExecutableTest, HelpListsTheCommands) {
   int status = 0;
-  std::string help = Run("--help", &status);
+  std::string help = RunCli("--help", &status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   for (const char* command : {"--version", "qdb ls", "qdb settings", "qdb get", "qdb put",
                               "qdb del", "qdb set", "qdb compact"}) {
     EXPECT_NE(help.find(command), std::string::npos) << command;
   }
-  EXPECT_NE(Run("--version", &status).find("tessaline-cli "), std::string::npos);
-  Run("no-such-command", &status);
+  EXPECT_NE(RunCli("--version", &status).find("tessaline-cli "), std::string::npos);
+  RunCli("no-such-command", &status);
   EXPECT_EQ(WEXITSTATUS(status), 64);
 }
 
