@@ -187,13 +187,16 @@ struct Command {
     struct Verb {
       const char* name;
       size_t min_words, max_words;  // words after "qdb", the verb included
-      int (Command::*run)() const;
+      int (*run)(const Command&);
     };
     static const Verb kVerbs[] = {
-        {"ls", 2, 2, &Command::List},       {"settings", 2, 2, &Command::Settings},
-        {"get", 3, 3, &Command::Get},       {"put", 3, 4, &Command::Put},
-        {"del", 3, 3, &Command::Delete},    {"set", 5, 5, &Command::Set},
-        {"compact", 2, 2, &Command::Compact},
+        {"ls", 2, 2, [](const Command& c) { return c.List(); }},
+        {"settings", 2, 2, [](const Command& c) { return c.Settings(); }},
+        {"get", 3, 3, [](const Command& c) { return c.Get(); }},
+        {"put", 3, 4, [](const Command& c) { return c.Put(); }},
+        {"del", 3, 3, [](const Command& c) { return c.Delete(); }},
+        {"set", 5, 5, [](const Command& c) { return c.Set(); }},
+        {"compact", 2, 2, [](const Command& c) { return c.Compact(); }},
     };
     if (args.empty()) return Usage("missing command");
     for (const Verb& verb : kVerbs) {
@@ -202,7 +205,7 @@ struct Command {
         return Usage(std::string("wrong number of arguments for ") + verb.name);
       }
       try {
-        return (this->*verb.run)();
+        return verb.run(*this);
       } catch (const EQDBError& error) {
         err << "tessaline-cli qdb: " << error.what() << "\n";
         return kQdbStoreError;

@@ -33,10 +33,14 @@ class TQDB {
   // Opens name (creating an empty container when it does not exist), after closing the open
   // one; the same name again does nothing; the empty name closes. When opening fails the store
   // is left closed and the error is passed on. Closing may change FileName(): see the "1."
-  // diversion in the format description.
+  // diversion in the format description. When the container cannot be written at close, the
+  // store stays open with everything it holds and the error is passed on.
   void SetFileName(const std::string& name);
   void Close();  // SetFileName("")
   bool IsOpen() const;
+  // The name the last close wrote the container to: FileName() as it was, or the "1."-prefixed
+  // name when another process had changed the container meanwhile. Empty before any write.
+  const std::string& WrittenFileName() const;
 
   // Writes the index to the working index file now when the store is modified and not read-only.
   void SaveIndex();
@@ -54,8 +58,9 @@ class TQDB {
   void SetCacheSize(int bytes);
   bool Compression() const;
   void SetCompression(bool value);
-  // The password the container is written with from now on; the empty text writes an unprotected
-  // container. Opening a protected container asks OnDemandPassword and keeps that password.
+  // The password the container is written with at close; the empty text writes an unprotected
+  // container. Opening sets it to the container's own: the password OnDemandPassword gave for a
+  // protected container, the empty text otherwise; so call it after assigning the file name.
   void SetPassword(const std::string& password);
 
   std::function<std::string()> OnDemandPassword;
