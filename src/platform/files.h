@@ -52,6 +52,13 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 // failure leaves the previous file untouched. Returns false on failure (errno is kept).
 bool WriteFileAtomically(const std::string& path, const std::string& bytes);
 
+// Descriptor-level transfers that retry after interruptions and short counts; false with errno
+// set on failure.
+bool WriteAll(int fd, const void* data, size_t size);
+bool PwriteAll(int fd, const void* data, size_t size, uint64_t offset);
+// Reads exactly size bytes at offset; false (errno 0) when the file ends first.
+bool PreadExact(int fd, void* data, size_t size, uint64_t offset);
+
 std::string CurrentFolder();  // ends with "/"
 bool IsAbsolutePath(const std::string& path);
 // The folder part of a path, with its trailing "/" ("" when the path has no "/").

@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/files.h"
 #include "store/file_io.h"
 #include "store/qdb_cipher.h"
 #include "store/qdb_error.h"

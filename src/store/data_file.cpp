@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/files.h"
 #include "store/file_io.h"
 
 namespace tess {

@@ -1,5 +1,5 @@
-// Plain POSIX file access for the record store's working files: whole reads and writes that
-// retry on interruption, and a buffered writer. Failures come back as false with errno set.
+// Buffered writing and the container's 32-bit integers for the record store's working files.
+// Failures come back as false with errno set.
 #pragma once
 
 #include <cstddef>
@@ -8,11 +8,6 @@
 #include <vector>
 
 namespace tess {
-
-bool WriteAll(int fd, const void* data, size_t size);
-bool PwriteAll(int fd, const void* data, size_t size, uint64_t offset);
-// Reads exactly size bytes at offset; false (errno 0) when the file ends first.
-bool PreadExact(int fd, void* data, size_t size, uint64_t offset);
 
 // Collects small writes into one buffer so that an index of a million entries costs a few
 // hundred system calls rather than millions.

@@ -128,6 +128,8 @@ class TQDB::Impl {
   void WriteIndexFile();
   void WriteContainer(const std::string& target);
   std::string ReadBody(const IndexEntry& entry, bool use_cache);
+  // The bytes to store for body: body itself, or its compressed form kept in compressed.
+  std::string_view StoredForm(std::string_view body, std::string& compressed) const;
   // Appends body at the end of the data file and returns its offset.
   uint32_t AppendBody(std::string_view body);
   void WriteBodyAt(uint32_t offset, std::string_view body);
@@ -505,6 +507,16 @@ std::string TQDB::Impl::ReadBody(const IndexEntry& entry, bool use_cache) {
   return body;
 }
 
+std::string_view TQDB::Impl::StoredForm(std::string_view body, std::string& compressed) const {
+  if (!compression) return body;
+  try {
+    compressed = CompressBody(body);
+  } catch (const std::bad_alloc&) {
+    throw EQDBNoCompress(std::string(qdb_text::kNoCompressMemory));
+  }
+  return compressed;
+}
+
 uint32_t TQDB::Impl::AppendBody(std::string_view body) {
   uint64_t offset = data_.size();
   if (offset + body.size() > kMaxDataSize || !data_.Append(body)) {
@@ -524,15 +536,7 @@ void TQDB::Impl::AddRecord(std::string_view key, std::string_view body) {
   if (read_only) return RaiseReadOnly();
   std::string_view cut = CutKey(key);
   std::string compressed;
-  std::string_view stored = body;
-  if (compression) {
-    try {
-      compressed = CompressBody(body);
-    } catch (const std::bad_alloc&) {
-      throw EQDBNoCompress(std::string(qdb_text::kNoCompressMemory));
-    }
-    stored = compressed;
-  }
+  std::string_view stored = StoredForm(body, compressed);
   if (data_.size() + stored.size() > kMaxDataSize) ThrowIndexError(qdb_text::kCannotExtend);
   std::optional<size_t> position;
   try {
@@ -561,15 +565,7 @@ void TQDB::Impl::ReplaceRecord(std::string_view body) {
   IndexEntry& entry = records.At(item_index);
   cache_.Drop(entry.Key());
   std::string compressed;
-  std::string_view stored = body;
-  if (compression) {
-    try {
-      compressed = CompressBody(body);
-    } catch (const std::bad_alloc&) {
-      throw EQDBNoCompress(std::string(qdb_text::kNoCompressMemory));
-    }
-    stored = compressed;
-  }
+  std::string_view stored = StoredForm(body, compressed);
   if (entry.size < stored.size()) {
     entry.offset = AppendBody(stored);
   } else {
