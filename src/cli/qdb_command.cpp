@@ -28,11 +28,20 @@ std::string EscapedText(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -113,8 +122,7 @@ struct Command {
     } else {
       std::optional<std::string> file = ReadWholeFile(args[3]);
       if (!file) {
-        err << "tessaline-cli qdb: cannot read " << args[3] << ": " << std::strerror(errno)
-            << "\n";
+        err << "tessaline-cli qdb: cannot read " << args[3] << ": " << std::strerror(errno) << "\n";
         return kQdbNotFound;
       }
       body = std::move(*file);
@@ -224,7 +232,8 @@ const char* QdbUsage() {
          "  tessaline-cli qdb put FILE KEY [SOURCE|-]  store a file (or standard input) as KEY\n"
          "  tessaline-cli qdb del FILE KEY         delete a record\n"
          "  tessaline-cli qdb set FILE KEY --text T|--int N|--bool 0|1   write a setting\n"
-         "  tessaline-cli qdb compact FILE         reclaim the space of replaced and deleted bodies\n";
+         "  tessaline-cli qdb compact FILE         reclaim the space of replaced and deleted "
+         "bodies\n";
 }
 
 std::string DescribeSettingBody(const std::string& body) {

@@ -18,20 +18,21 @@ std::string LowerAscii(std::string text) {
 // Used when /etc/mime.types is absent (minimal systems have no media-types package).
 const ContentTypeTable& BuiltInTypes() {
   static const ContentTypeTable types = {
-      {"bmp", "image/bmp"},       {"css", "text/css"},       {"gif", "image/gif"},
-      {"htm", "text/html"},       {"html", "text/html"},     {"ico", "image/vnd.microsoft.icon"},
-      {"jpe", "image/jpeg"},      {"jpeg", "image/jpeg"},    {"jpg", "image/jpeg"},
-      {"js", "text/javascript"},  {"mid", "audio/midi"},     {"midi", "audio/midi"},
-      {"mp3", "audio/mpeg"},      {"ogg", "audio/ogg"},      {"pdf", "application/pdf"},
-      {"png", "image/png"},       {"svg", "image/svg+xml"},  {"tif", "image/tiff"},
-      {"tiff", "image/tiff"},     {"txt", "text/plain"},     {"wav", "audio/x-wav"},
-      {"webp", "image/webp"},     {"xml", "application/xml"}, {"zip", "application/zip"},
+      {"bmp", "image/bmp"},      {"css", "text/css"},        {"gif", "image/gif"},
+      {"htm", "text/html"},      {"html", "text/html"},      {"ico", "image/vnd.microsoft.icon"},
+      {"jpe", "image/jpeg"},     {"jpeg", "image/jpeg"},     {"jpg", "image/jpeg"},
+      {"js", "text/javascript"}, {"mid", "audio/midi"},      {"midi", "audio/midi"},
+      {"mp3", "audio/mpeg"},     {"ogg", "audio/ogg"},       {"pdf", "application/pdf"},
+      {"png", "image/png"},      {"svg", "image/svg+xml"},   {"tif", "image/tiff"},
+      {"tiff", "image/tiff"},    {"txt", "text/plain"},      {"wav", "audio/x-wav"},
+      {"webp", "image/webp"},    {"xml", "application/xml"}, {"zip", "application/zip"},
   };
   return types;
 }
 
 const ContentTypeTable& SystemTypes() {
-  static const ContentTypeTable types = ParseMimeTypes(ReadWholeFile("/etc/mime.types").value_or(""));
+  static const ContentTypeTable types =
+      ParseMimeTypes(ReadWholeFile("/etc/mime.types").value_or(""));
   return types;
 }
 

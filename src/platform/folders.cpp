@@ -57,7 +57,7 @@ std::string UserDir(const std::string& name) {
     if (value.compare(0, 5, "$HOME") == 0) {
       value = HomeFolder() + value.substr(value.size() > 5 && value[5] == '/' ? 6 : 5);
     }
-    // The specification of the file allows only absolute paths or $HOME-relative ones; a folder
+    // user-dirs.dirs holds only absolute paths or $HOME-relative ones; a folder
     // that does not exist is no use as a default for file dialogs.
     if (IsAbsolutePath(value) && FolderExists(value)) return EndWithSlash(value);
   }
@@ -92,8 +92,8 @@ void ComputeFolders() {
   FolderSet folders;
   folders.computed = true;
   std::string home_override = Environment("TESSALINE_HOME");
-  folders.app = EndWithSlash(IsAbsolutePath(home_override) ? home_override
-                                                           : DataHome() + "tessaline/");
+  folders.app =
+      EndWithSlash(IsAbsolutePath(home_override) ? home_override : DataHome() + "tessaline/");
   folders.program_files = InstallationPrefix();
   if (folders.program_files.empty()) folders.program_files = folders.app;
   std::string documents = UserDir("XDG_DOCUMENTS_DIR");

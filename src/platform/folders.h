@@ -1,7 +1,8 @@
 // The program's well-known folders. Each folder string ends with exactly one "/".
 //
-//   AppFolder           $TESSALINE_HOME, else $XDG_DATA_HOME/tessaline/ (~/.local/share/tessaline/):
-//                       projects, sounds, styles, models, skins, Blacklist.db, forms.ini...
+//   AppFolder           $TESSALINE_HOME, else $XDG_DATA_HOME/tessaline/ (by default
+//                       ~/.local/share/tessaline/): projects, sounds, styles, models, skins,
+//                       Blacklist.db, forms.ini...
 //   DocumentsFolder     XDG_DOCUMENTS_DIR of user-dirs.dirs, else $HOME
 //   PicturesFolder      XDG_PICTURES_DIR, else DocumentsFolder
 //   AppDataFolder       $XDG_DATA_HOME (~/.local/share/)

@@ -43,10 +43,18 @@ std::string Escaped(std::string_view text, bool is_name) {
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (is_name && (c == '=' || (i == 0 && (c == '[' || c == ';')))) out += '\\';
         out += c;
@@ -108,9 +116,12 @@ std::optional<SettingsTree::Value> ParseValue(std::string_view line) {
 std::string FormatValue(const SettingsTree::Value& value) {
   std::string line = Escaped(value.name, true) + "=";
   switch (value.type) {
-    case SettingsTree::Type::String: return line + "str:" + Escaped(value.text, false);
-    case SettingsTree::Type::Integer: return line + "int:" + std::to_string(value.number);
-    case SettingsTree::Type::Boolean: return line + "bool:" + (value.number ? "1" : "0");
+    case SettingsTree::Type::String:
+      return line + "str:" + Escaped(value.text, false);
+    case SettingsTree::Type::Integer:
+      return line + "int:" + std::to_string(value.number);
+    case SettingsTree::Type::Boolean:
+      return line + "bool:" + (value.number ? "1" : "0");
   }
   return line;
 }
@@ -273,9 +284,8 @@ std::vector<std::string> SettingsTree::SubKeyNames(std::string_view key) {
   for (auto it = keys_.lower_bound(prefix); it != keys_.end(); ++it) {
     if (it->first.compare(0, prefix.size(), prefix) != 0) break;
     size_t end = it->first.find('\\', prefix.size());
-    std::string child = it->second.path.substr(prefix.size(), end == std::string::npos
-                                                                  ? std::string::npos
-                                                                  : end - prefix.size());
+    std::string child = it->second.path.substr(
+        prefix.size(), end == std::string::npos ? std::string::npos : end - prefix.size());
     if (folded_seen.insert(Folded(child)).second) names.push_back(child);
   }
   return names;
@@ -311,7 +321,8 @@ std::unique_ptr<SettingsTree>& MachineTree() {
 
 SettingsTree& CurrentUserSettings() {
   auto& tree = UserTree();
-  if (!tree) tree = std::make_unique<SettingsTree>(ConfigFolder() + "tessaline/registry.ini", false);
+  if (!tree)
+    tree = std::make_unique<SettingsTree>(ConfigFolder() + "tessaline/registry.ini", false);
   return *tree;
 }
 

@@ -134,9 +134,14 @@ TEST_F(QdbCommandTest, CompactReclaimsReplacedBodies) {
 }
 
 TEST_F(QdbCommandTest, UsageErrors) {
-  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-           {}, {"frobnicate", store_}, {"ls"}, {"get", store_}, {"set", store_, "k", "--int", "x"},
-           {"set", store_, "k", "--bool", "2"}, {"set", store_, "k", "--float", "1"}}) {
+  for (std::vector<std::string> args :
+       std::vector<std::vector<std::string>>{{},
+                                             {"frobnicate", store_},
+                                             {"ls"},
+                                             {"get", store_},
+                                             {"set", store_, "k", "--int", "x"},
+                                             {"set", store_, "k", "--bool", "2"},
+                                             {"set", store_, "k", "--float", "1"}}) {
     Result result = Qdb(args);
     EXPECT_EQ(result.code, kQdbUsage);
     EXPECT_NE(result.err.find("qdb ls FILE"), std::string::npos);

@@ -42,7 +42,8 @@ TEST(DesktopTest, HandsThePathToXdgOpen) {
   ScratchFolder scratch;
   const std::string log = scratch.File("opened");
   const std::string fake = scratch.File("xdg-open");
-  WriteFile(fake, "#!/bin/sh\nprintf '%s' \"$1\" > '" + log + ".part' && mv '" + log + ".part' '" + log + "'\n");
+  WriteFile(fake, "#!/bin/sh\nprintf '%s' \"$1\" > '" + log + ".part' && mv '" + log + ".part' '" +
+                      log + "'\n");
   ASSERT_EQ(chmod(fake.c_str(), 0755), 0);
   const char* old_path = std::getenv("PATH");
   std::string saved = old_path ? old_path : "";

@@ -74,8 +74,10 @@ TEST_F(FoldersTest, OverridesAndUserDirs) {
   WriteFile(home.path() + "cfg/user-dirs.dirs",
             "# written by xdg-user-dirs-update\n"
             "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n"
-            "XDG_PICTURES_DIR=\"" + home.path() + "Pics\"\n"
-            "XDG_MUSIC_DIR=\"$HOME/NotThere\"\n");
+            "XDG_PICTURES_DIR=\"" +
+                home.path() +
+                "Pics\"\n"
+                "XDG_MUSIC_DIR=\"$HOME/NotThere\"\n");
   ComputeFolders();
   EXPECT_EQ(AppFolder(), home.path() + "portable/");
   EXPECT_EQ(DocumentsFolder(), home.path() + "Docs/");

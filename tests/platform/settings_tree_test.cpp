@@ -28,7 +28,8 @@ TEST(SettingsTreeTest, TypedValuesSurviveAFreshTree) {
   EXPECT_EQ(tree.ReadInteger(kSend, "MaxCount"), -42);
   EXPECT_EQ(tree.ReadBool(kSend, "QuickSend"), true);
   EXPECT_EQ(tree.ReadString(kSend, "List"), "a = b\r\nc\\d\te\r\n");
-  EXPECT_EQ(tree.ValueNames(kSend), (std::vector<std::string>{"Log", "MaxCount", "QuickSend", "List"}));
+  EXPECT_EQ(tree.ValueNames(kSend),
+            (std::vector<std::string>{"Log", "MaxCount", "QuickSend", "List"}));
 }
 
 TEST(SettingsTreeTest, KeyAndValueNamesIgnoreCaseAndKeepTheirFirstSpelling) {

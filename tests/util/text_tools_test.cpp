@@ -86,10 +86,16 @@ TEST(UnquoteTest, PeelsDoubleThenSingleQuotesRepeatedly) {
   struct Case {
     std::string text, expected;
   } cases[] = {
-      {"  'x'  ", "x"},       {"\" 'x' \"", "x"}, {"'\"x\"'", "x"},  // peeling starts again after
-                                                                     // the single quotes
+      {"  'x'  ", "x"},
+      {"\" 'x' \"", "x"},
+      {"'\"x\"'", "x"},        // peeling starts again after
+                               // the single quotes
       {"\"'x\"'", "\"'x\"'"},  // the pairs interleave, so neither encloses the text
-      {"\"\"x\"\"", "x"},     {"\"", "\""},       {"\"x", "\"x"},   {"''", ""}, {"\t ", ""},
+      {"\"\"x\"\"", "x"},
+      {"\"", "\""},
+      {"\"x", "\"x"},
+      {"''", ""},
+      {"\t ", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(Unquote(c.text), c.expected) << c.text;
 }
