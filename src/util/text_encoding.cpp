@@ -1,10 +1,24 @@
 #include "util/text_encoding.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace tess {
 
 namespace {
+
+// Most recipient data is ASCII: from i, the first eight-byte word holding a byte above 127
+// (or the last bytes, fewer than eight) is where the byte-by-byte check has to resume.
+size_t EndOfAsciiWords(std::string_view bytes, size_t i) {
+  uint64_t word;
+  while (bytes.size() - i >= 8) {
+    std::memcpy(&word, bytes.data() + i, 8);
+    if (word & 0x8080808080808080u) break;
+    i += 8;
+  }
+  return i;
+}
 
 constexpr std::array<char16_t, 32> kCp1252High = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
@@ -21,6 +35,8 @@ bool IsValidUtf8(std::string_view bytes) {
   const size_t size = bytes.size();
   size_t i = 0;
   while (i < size) {
+    i = EndOfAsciiWords(bytes, i);
+    if (i == size) break;
     auto lead = static_cast<unsigned char>(bytes[i]);
     if (lead < 0x80) {
       ++i;

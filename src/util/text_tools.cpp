@@ -141,13 +141,15 @@ size_t FindNoCase(std::string_view text, std::string_view find, size_t from) {
   return std::string_view::npos;
 }
 
-std::string Trim(std::string_view text) {
+std::string_view TrimView(std::string_view text) {
   size_t begin = 0;
   size_t end = text.size();
   while (begin < end && IsBlank(text[begin])) ++begin;
   while (end > begin && IsBlank(text[end - 1])) --end;
-  return std::string(text.substr(begin, end - begin));
+  return text.substr(begin, end - begin);
 }
+
+std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
 
 int IndexOfText(std::string_view text, std::span<const std::string> items, int high) {
   const int last = std::min(high, static_cast<int>(items.size()) - 1);
@@ -210,16 +212,20 @@ std::string ReplaceFirstNoCase(std::string_view text, std::string_view find,
   return result;
 }
 
-std::string Unquote(std::string_view text) {
-  std::string result = Trim(text);
-  if (result.size() > 1 && result.front() == '"' && result.back() == '"') {
-    result = Unquote(std::string_view(result).substr(1, result.size() - 2));
+std::string_view UnquoteView(std::string_view text) {
+  // One pair of quotes (double before single) is peeled at a time, the inside trimmed again,
+  // until the text is no longer enclosed: a loop rather than a call per level, so a line of
+  // thousands of quotes neither copies itself at every level nor exhausts the stack.
+  for (;;) {
+    text = TrimView(text);
+    const bool enclosed = text.size() > 1 && text.front() == text.back() &&
+                          (text.front() == '"' || text.front() == '\'');
+    if (!enclosed) return text;
+    text = text.substr(1, text.size() - 2);
   }
-  if (result.size() > 1 && result.front() == '\'' && result.back() == '\'') {
-    result = Unquote(std::string_view(result).substr(1, result.size() - 2));
-  }
-  return result;
 }
+
+std::string Unquote(std::string_view text) { return std::string(UnquoteView(text)); }
 
 std::string RemoveAccents(std::string_view text) {
   return MapLatin1Letters(text, RemoveAccentsTable(), false);

@@ -28,6 +28,8 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 size_t FindNoCase(std::string_view text, std::string_view find, size_t from = 0);
 
 std::string Trim(std::string_view text);
+// Trim without a copy: the part of text that Trim keeps.
+std::string_view TrimView(std::string_view text);
 
 // Index of the first of items[0..high] equal to text without regard to case, -1 when none.
 // high = -1 (or an empty array) finds nothing; a high beyond the array is clamped to it.
@@ -61,6 +63,8 @@ std::string ReplaceFirstNoCase(std::string_view text, std::string_view find,
 // Trims, then peels one pair of enclosing double quotes and starts again, then one pair of
 // enclosing single quotes and starts again: ' "'x'" ' gives x.
 std::string Unquote(std::string_view text);
+// Unquote without a copy: the part of text that Unquote keeps.
+std::string_view UnquoteView(std::string_view text);
 
 // Maps the accented letters "éèêëàâäùûüîïôöÂÊÎÔÛÄËÏÖÜç" to "eeeeaaauuuiiooAEIOUAEIOUc"; every
 // other character (É, for one) stays as it is.

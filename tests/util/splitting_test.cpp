@@ -62,6 +62,19 @@ TEST(SplitQuotedTest, QuoteAwareFields) {
   }
 }
 
+TEST(SplitQuotedTest, HostileLongLinesStayLinear) {
+  // An open quote followed by a million separators is one field; the quotes of half a million
+  // nested pairs are all peeled from the last field without one call per level.
+  const std::string open_field = "\"" + std::string(1'000'000, ';');
+  Fields list;
+  ASSERT_EQ(SplitQuoted(open_field, list, ';').size(), 1u);
+  EXPECT_EQ(list[0].size(), 1'000'001u);
+
+  const std::string nested = std::string(500'000, '"') + "x" + std::string(500'000, '"');
+  EXPECT_THAT(SplitQuoted("a;" + nested, list, ';'), ElementsAre("a", "x"));
+  EXPECT_EQ(SplitQuoted(std::string(1'000'000, ';') + "z", list, ';').size(), 1'000'001u);
+}
+
 TEST(SplitQuotedOnCharsTest, QuotesToggleAndDisappear) {
   struct Case {
     std::string line, delimiters;
