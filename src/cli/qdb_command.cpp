@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 
+#include "cli/cli_text.h"
 #include "platform/files.h"
 #include "store/qdb.h"
 
@@ -22,29 +23,6 @@ std::string ExistingContainer(const std::string& name) {
   std::string file = FileNameOf(name);
   if (file.find('.') == std::string::npos && FileExists(name + ".QDB")) return name + ".QDB";
   return {};
-}
-
-std::string EscapedText(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
 }
 
 std::string Hex(const std::string& bytes) {
@@ -239,7 +217,7 @@ const char* QdbUsage() {
 std::string DescribeSettingBody(const std::string& body) {
   if (body.size() == 1 && (body[0] == 0 || body[0] == 1)) return body[0] ? "bool:1" : "bool:0";
   if (!body.empty() && body.find('\0') == body.size() - 1) {
-    return "text:" + EscapedText(body.substr(0, body.size() - 1));
+    return "text:" + EscapeLineBreaks(body.substr(0, body.size() - 1));
   }
   if (body.size() == 4) {
     uint32_t value = 0;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/command_result.h"
 #include "platform/files.h"
 #include "support/test_support.h"
 
@@ -17,11 +18,7 @@ using testing_support::ReadFile;
 using testing_support::ScratchFolder;
 using testing_support::WriteFile;
 
-struct Result {
-  int code;
-  std::string out;
-  std::string err;
-};
+using Result = CommandResult;
 
 Result Qdb(std::vector<std::string> args, const std::string& input = "") {
   std::istringstream in(input);
