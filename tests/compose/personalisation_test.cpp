@@ -1,6 +1,5 @@
 #include "compose/personalisation.h"
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,17 @@ namespace {
 
 const std::vector<std::string> kFieldNames = {"Name", "Email", "City", "%4", "%5"};
 const RecipientRecord kRecord = {"Anne", "anne@example.org", "Paris", "x4", "x5"};
+
+// The text with its upper-case letters as "A", lower-case ones as "a" and digits as "9".
+std::string Shape(std::string_view text) {
+  std::string shape(text);
+  for (char& c : shape) {
+    if (c >= 'A' && c <= 'Z') c = 'A';
+    if (c >= 'a' && c <= 'z') c = 'a';
+    if (c >= '0' && c <= '9') c = '9';
+  }
+  return shape;
+}
 
 std::string Merge(std::string_view text, const RecipientRecord* record = &kRecord) {
   TGlobalVars globals;
@@ -65,11 +75,14 @@ TEST(MergeFieldsTest, ValuesAreInsertedAsTheyAreAndNeverScannedAgain) {
 }
 
 TEST(MergeFieldsTest, DateFunctionsIgnoreCaseAndBlanks) {
-  const std::regex date(R"([A-Z][a-z]{2}, \d{1,2} [a-z]{3} \d{4} \d\d:\d\d:\d\d [+-]\d{4})");
+  // Tests run with TZ=UTC.
   for (const char* text : {"{$DATE}", "{$Date}", "{$ date }"}) {
-    EXPECT_TRUE(std::regex_match(Merge(text), date)) << text << " gave " << Merge(text);
+    const std::string shape = Shape(Merge(text));
+    EXPECT_TRUE(shape == "Aaa, 9 aaa 9999 99:99:99 +9999" ||
+                shape == "Aaa, 99 aaa 9999 99:99:99 +9999")
+        << text << " gave " << Merge(text);
   }
-  EXPECT_TRUE(std::regex_match(Merge("{$year}-{$month}-{$day}"), std::regex(R"(\d{4}-\d\d-\d\d)")));
+  EXPECT_EQ(Shape(Merge("{$year}-{$month}-{$day}")), "9999-99-99");
 }
 
 TEST(MergeFieldsTest, UnknownGlobalVariablesAreCreatedEmpty) {
