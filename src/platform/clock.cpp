@@ -93,6 +93,46 @@ std::string TimeNames::Name(int item) const {
   return ToUtf8(nl_langinfo_l(item, locale), nl_langinfo_l(CODESET, locale));
 }
 
+namespace {
+
+int DayOfYear(const LocalDateTime& t) {
+  static constexpr int kDaysBefore[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  if (t.month < 1 || t.month > 12) return 0;
+  bool leap = (t.year % 4 == 0 && t.year % 100 != 0) || t.year % 400 == 0;
+  return kDaysBefore[t.month - 1] + (leap && t.month > 2 ? 1 : 0) + t.day - 1;
+}
+
+std::tm ToTm(const LocalDateTime& t) {
+  std::tm tm{};
+  tm.tm_year = t.year - 1900;
+  tm.tm_mon = t.month - 1;
+  tm.tm_mday = t.day;
+  tm.tm_hour = t.hour;
+  tm.tm_min = t.minute;
+  tm.tm_sec = t.second;
+  tm.tm_wday = t.weekday;
+  tm.tm_yday = DayOfYear(t);
+  tm.tm_isdst = -1;
+  tm.tm_gmtoff = static_cast<long>(t.utc_offset_minutes) * 60;
+  return tm;
+}
+
+}  // namespace
+
+std::string TimeNames::ShortDateTime(const LocalDateTime& t) const {
+  locale_t locale = static_cast<locale_t>(locale_);
+  if (locale == static_cast<locale_t>(nullptr)) return "";
+  const std::string format =
+      std::string(nl_langinfo_l(D_FMT, locale)) + " " + nl_langinfo_l(T_FMT, locale);
+  // strftime_l reads the day and month names of %a, %b... from the locale directly and then
+  // the whole result is in the locale's character set.
+  const std::tm tm = ToTm(t);
+  char buffer[256];
+  size_t length = strftime_l(buffer, sizeof buffer, format.c_str(), &tm, locale);
+  if (length == 0) return "";
+  return ToUtf8(std::string(buffer, length).c_str(), nl_langinfo_l(CODESET, locale));
+}
+
 std::string TimeNames::DayName(int weekday) const {
   if (weekday < 0 || weekday > 6) return "";
   return Name(DAY_1 + weekday);
@@ -107,5 +147,7 @@ const TimeNames& UserTimeNames() {
   static const TimeNames names;
   return names;
 }
+
+std::string FormatShortDateTime(const LocalDateTime& t) { return UserTimeNames().ShortDateTime(t); }
 
 }  // namespace tess

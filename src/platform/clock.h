@@ -1,5 +1,5 @@
-// The local date and time with its offset from UTC, and the names of days and months in the
-// user's language (the LC_TIME locale), in UTF-8.
+// The local date and time with its offset from UTC, and the names of days and months and the
+// short date and time format of the user's language (the LC_TIME locale), in UTF-8.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +36,10 @@ class TimeNames {
   bool found() const { return found_; }
   std::string DayName(int weekday) const;  // 0 = Sunday
   std::string MonthName(int month) const;  // 1 to 12
+  // The locale's date format (D_FMT), a space and its time format (T_FMT) applied to t:
+  // "03/05/03 08:07:02" in the C locale, "05/03/2003 08:07:02" in fr_FR. Fields out of their
+  // ranges are written as they are, never rejected.
+  std::string ShortDateTime(const LocalDateTime& t) const;
 
  private:
   std::string Name(int item) const;
@@ -46,5 +50,8 @@ class TimeNames {
 
 // The names of the user's locale, looked up once per process.
 const TimeNames& UserTimeNames();
+
+// t in the user's short date and time format: UserTimeNames().ShortDateTime(t).
+std::string FormatShortDateTime(const LocalDateTime& t);
 
 }  // namespace tess

@@ -15,7 +15,7 @@ namespace {
 
 struct FolderSet {
   bool computed = false;
-  std::string app, documents, pictures, app_data, temp, program_files;
+  std::string app, documents, pictures, app_data, temp, program_files, shared_data;
 };
 
 FolderSet folder_set;
@@ -64,13 +64,28 @@ std::string UserDir(const std::string& name) {
   return {};
 }
 
-std::string InstallationPrefix() {
+// The folder holding the running program, ending with "/"; "" when the system cannot tell.
+std::string ProgramFolder() {
   char program[PATH_MAX];
   ssize_t length = ::readlink("/proc/self/exe", program, sizeof program - 1);
   if (length <= 0) return {};
-  std::string bin_folder = FolderOf(std::string(program, static_cast<size_t>(length)));
+  return FolderOf(std::string(program, static_cast<size_t>(length)));
+}
+
+std::string InstallationPrefix() {
+  std::string bin_folder = ProgramFolder();
   if (bin_folder.size() <= 1) return {};
   return FolderOf(bin_folder.substr(0, bin_folder.size() - 1));
+}
+
+// An installed program finds its data under its prefix; one run from the build tree finds
+// them beside it, where the build puts them.
+std::string SharedData(const std::string& programFiles) {
+  std::string data_override = Environment("TESSALINE_DATA");
+  if (IsAbsolutePath(data_override)) return EndWithSlash(data_override);
+  std::string beside = ProgramFolder() + "share/tessaline/";
+  if (FolderExists(beside)) return beside;
+  return programFiles + "share/tessaline/";
 }
 
 }  // namespace
@@ -96,6 +111,7 @@ void ComputeFolders() {
       EndWithSlash(IsAbsolutePath(home_override) ? home_override : DataHome() + "tessaline/");
   folders.program_files = InstallationPrefix();
   if (folders.program_files.empty()) folders.program_files = folders.app;
+  folders.shared_data = SharedData(folders.program_files);
   std::string documents = UserDir("XDG_DOCUMENTS_DIR");
   folders.documents = documents.empty() ? HomeFolder() : documents;
   std::string pictures = UserDir("XDG_PICTURES_DIR");
@@ -112,5 +128,6 @@ const std::string& PicturesFolder() { return Folders().pictures; }
 const std::string& AppDataFolder() { return Folders().app_data; }
 const std::string& TempFolder() { return Folders().temp; }
 const std::string& ProgramFilesFolder() { return Folders().program_files; }
+const std::string& SharedDataFolder() { return Folders().shared_data; }
 
 }  // namespace tess

@@ -8,6 +8,9 @@
 //   AppDataFolder       $XDG_DATA_HOME (~/.local/share/)
 //   TempFolder          $TMPDIR, else /tmp
 //   ProgramFilesFolder  the installation prefix: the folder above the one holding the program
+//   SharedDataFolder    the resources shipped with the program (language files, style sheet...):
+//                       $TESSALINE_DATA, else share/tessaline/ beside the program when there
+//                       is one (a program run from its build tree), else under the prefix
 //
 // They are computed once, before any window exists, by ComputeFolders(); the accessors compute
 // them on first use when nobody did. Tests that change the environment call ComputeFolders()
@@ -26,6 +29,7 @@ const std::string& PicturesFolder();
 const std::string& AppDataFolder();
 const std::string& TempFolder();
 const std::string& ProgramFilesFolder();
+const std::string& SharedDataFolder();
 
 // The user's home folder ($HOME, else the password database), ending with "/".
 std::string HomeFolder();

@@ -84,5 +84,29 @@ TEST(TimeNamesTest, MissingLocaleFallsBackToEnglishAndRangesAreChecked) {
   EXPECT_EQ(names.MonthName(0), "");
 }
 
+TEST(ShortDateTimeTest, FollowsTheDateAndTimeFormatsOfTheLocale) {
+  // Wednesday 5 March 2003, 08:07:02: day and month told apart, single digits padded.
+  LocalDateTime t;
+  t.year = 2003, t.month = 3, t.day = 5, t.hour = 8, t.minute = 7, t.second = 2, t.weekday = 3;
+  TimeNames c_names("C");
+  EXPECT_EQ(c_names.ShortDateTime(t), "03/05/03 08:07:02");
+  // The tests run under LC_ALL=C.UTF-8, whose formats are the C ones.
+  EXPECT_EQ(FormatShortDateTime(t), "03/05/03 08:07:02");
+  TimeNames french("fr_FR.UTF-8");
+  if (!french.found()) GTEST_SKIP() << "fr_FR.UTF-8 is not installed (scripts/setup makes it)";
+  EXPECT_EQ(french.ShortDateTime(t), "05/03/2003 08:07:02");
+  t.year = 2024, t.month = 12, t.day = 31, t.hour = 23, t.minute = 59, t.second = 59;
+  EXPECT_EQ(french.ShortDateTime(t), "31/12/2024 23:59:59");
+}
+
+TEST(ShortDateTimeTest, FieldsOutOfRangeAreWrittenNotRejected) {
+  LocalDateTime t;
+  t.year = 10000, t.month = 13, t.day = 0, t.hour = 25, t.minute = -1, t.weekday = 9;
+  TimeNames c_names("C");
+  const std::string text = c_names.ShortDateTime(t);
+  EXPECT_EQ(text.substr(0, 9), "13/00/00 ");
+  EXPECT_EQ(text.substr(9, 3), "25:");
+}
+
 }  // namespace
 }  // namespace tess
