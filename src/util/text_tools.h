@@ -28,6 +28,10 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 size_t FindNoCase(std::string_view text, std::string_view find, size_t from = 0);
 
 std::string Trim(std::string_view text);
+// The lines of a text that ends them with CR LF, LF or a lone CR; a last line without an
+// ending counts, an ending at the very end does not start another line. The views point into
+// text.
+std::vector<std::string_view> TextLines(std::string_view text);
 // Trim without a copy: the part of text that Trim keeps.
 std::string_view TrimView(std::string_view text);
 
