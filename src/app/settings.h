@@ -1,0 +1,209 @@
+// The user's settings: every value the program keeps between sessions, read once when the main
+// window is created and written once when it goes away.
+//
+// TSettings holds the values as plain members, each starting at its default. The values that
+// belong to windows (SMTP fields, sending-page fields, window bounds, options) live here too;
+// the front end binds its controls to them and copies them back before WriteSettings.
+//
+// Reading never fails: a missing value, an empty string value or a value of another type gives
+// the default, a missing or damaged settings file gives every default. Booleans and integers
+// read as each other, as the registry stores booleans as integers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/main_state.h"
+#include "platform/settings_tree.h"
+
+namespace tess {
+
+// The fifteen kinds of files the file dialogs remember, in the order of their path values.
+enum class FileKind : int {
+  Projects = 0,
+  Images = 1,  // its open dialog is a picture dialog
+  Sounds = 2,
+  Html = 3,
+  Text = 4,
+  Dest = 5,  // recipients files: files in the LocalFiles folder are not remembered
+  Log = 6,
+  Files = 7,
+  BlackList = 8,
+  Database = 9,
+  LocalFiles = 10,  // where imports write the recipients files they produce
+  Batch = 11,
+  Styles = 12,
+  Wab = 13,
+  Templates = 14,
+};
+inline constexpr int kFileKindCount = 15;
+
+// The path value name of a kind ("Projects"...).
+std::string_view FileKindName(FileKind kind);
+// The kind's filter tags in order ("mlg,all" gives {"mlg", "all"}).
+std::vector<std::string_view> FileKindFilterTags(FileKind kind);
+// Where the kind's dialogs start on a first run: a folder under AppFolder(), DocumentsFolder()
+// or PicturesFolder(), ending with "/".
+std::string DefaultPathOf(FileKind kind);
+// AppDataFolder() + "TAZU Software/Tessaline/Tessaline.edb".
+std::string DefaultEmailsDbFile();
+
+// The SMTP values of the settings: the session SMTP settings when read, the open project's when
+// written.
+struct SmtpValues {
+  std::string server;
+  std::string sender;
+  int32_t port = 25;
+  int32_t timeout = 60;  // seconds
+  bool auth = false;
+  std::string username;
+  std::string password;  // kept in clear, as it always was
+  std::string logfile;   // absolute once read; read only, never written
+  bool operator==(const SmtpValues&) const = default;
+};
+
+// The main window's placement. state: 0 normal, 1 minimised, 2 maximised; the bounds are those
+// of the normal state.
+struct WindowPlacement {
+  int32_t state = 0;
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t width = 700;
+  int32_t height = 600;
+  // No placement was ever saved: show the window centred on the screen, 700 by 600.
+  bool centred = true;
+  bool operator==(const WindowPlacement&) const = default;
+};
+
+struct TSettings {
+  // Filenames
+  std::string log_file;      // "Log": the sending page's log file field
+  std::string text_import;   // last text file imported
+  std::string last_project;  // project opened at start; set to the current project before writing
+  std::string skin = "Tessaline.skn";
+  std::string emails_db = DefaultEmailsDbFile();  // file of the sent-addresses store
+  std::string text2html;                          // style file of the text-to-HTML converter
+
+  // Header: the values of new projects.
+  std::string sender;
+  std::string reply_to;
+  std::string charset = "iso-8859-1";
+
+  // Actions: the sending choice, exactly one true in use.
+  bool test1 = true;    // test on the test address
+  bool test2 = false;   // test on the first addresses of the file
+  bool send = false;    // send to the whole file
+  bool resume = false;  // resume after an address
+
+  // Test. The address defaults to what the member holds when read (the default account's
+  // sender, set by the caller beforehand).
+  std::string test_address;
+  int32_t test_count = 1;  // 1 to 10
+
+  // Send
+  bool quick_send = true;
+  int32_t max_count = 0;   // 0: no limit
+  int32_t pause_type = 5;  // index in the pause-length list
+  int32_t pause_count = 1000;
+  int32_t emails_db_check = 0;  // index in the already-sent check list
+  bool emails_db_use = true;
+  int32_t sent_count = 0;  // messages sent over all projects
+  bool log_use = true;
+  int32_t check_list = 15;  // checklist topics: 1 recipients, 2 content, 4 header, 8 sending
+
+  // Smtp. Its defaults are what the members hold when read (the default mail account).
+  SmtpValues smtp;
+
+  // Paths: per kind, the last file chosen or, by default, a folder.
+  std::array<std::string, kFileKindCount> paths = DefaultPaths();
+
+  // Options
+  std::string history_key = "History";   // read only
+  int32_t setup = kDefaultSetupOptions;  // the SetupOptions byte
+  int32_t no_more = 0;                   // notices the user chose not to see again (bit 1)
+
+  // The desktop's default HTML editor (read only): no command hides the editing button.
+  std::string html_editor_command;
+  std::string html_editor_description;
+
+  // Window. Its defaults are what the members hold when read (the window's current placement).
+  WindowPlacement window;
+
+  // The mail domain with numeric mailbox names ("NumericDomain" of the product key); read and
+  // written with the rest, and handed to the address checks when read.
+  std::string numeric_domain;
+
+  std::string& path(FileKind kind) { return paths[static_cast<int>(kind)]; }
+  const std::string& path(FileKind kind) const { return paths[static_cast<int>(kind)]; }
+
+  static std::array<std::string, kFileKindCount> DefaultPaths();
+
+  bool operator==(const TSettings&) const = default;
+
+  // Reads every key in order (Filenames, Header, Actions, Test, Send, Smtp, Paths, Options, the
+  // HTML editor keys, Window, then the product key). The keys up to Options are created when
+  // missing; the HTML editor and Window keys are only opened. A value that is not there keeps
+  // what its member holds (its default, unless the caller set it beforehand, as it does for the
+  // test address, the SMTP values and the window placement), except that every path falls back
+  // on DefaultPathOf and the checklist topics on 15. A missing Window key sets window.centred
+  // and the size 700 by 600. The folder of every path is created when missing. Any error stops the
+  // read: the values read so far stay, the others keep what they held. Sets NumericMailboxDomain().
+  void ReadSettings(SettingsTree& tree);
+
+  // Writes the values back: Filenames, Header, Actions, Test, Smtp (without "Logfile"), Send,
+  // Paths, Options ("Setup", "NoMore"), Window ("State", and the bounds only in the normal
+  // state), then "NumericDomain". A key that cannot be written is skipped and the others are
+  // still written. False when any write failed.
+  bool WriteSettings(SettingsTree& tree) const;
+};
+
+// The writes of every start, before ReadSettings: "Product", "Exefile" (exeFile, the program's
+// file name without folder), "Path" (AppFolder()) and "Version" in the product key. When that
+// key existed before, the Projects, Sounds, LocalFiles, Styles and Templates paths are reset to
+// their folders under AppFolder(), which are created when missing. Returns whether the product
+// key existed before.
+bool WriteInstallKeys(SettingsTree& tree, std::string_view exeFile);
+
+// The text of a language key (the language store's Lookup).
+using TextLookup = std::function<std::string(std::string_view key)>;
+
+// The fifteen file-dialog filters, indexed by FileKind. Each tag t of a kind adds
+// lookup("qs"+t+"Files") + " (" + lookup("qs"+t+"Ext") + ")|" + lookup("qs"+t+"Ext") + "|".
+std::array<std::string, kFileKindCount> BuildFileFilters(const TextLookup& lookup);
+// Every key BuildFileFilters looks up, each once, in order of first use.
+std::vector<std::string> FileFilterKeys();
+
+// The caption of the HTML editing button: lookup("qsEditWith"), a space and the editor's
+// description (its command when the description is empty); "" when there is no editor command
+// and the button is hidden.
+std::string HtmlEditorCaption(const TSettings& settings, const TextLookup& lookup);
+
+// Where a file dialog starts: the folder shown (ending with "/", or "" when unknown) and the
+// file name filled in.
+struct FileDialogStart {
+  std::string folder;
+  std::string file_name;
+  bool operator==(const FileDialogStart&) const = default;
+};
+
+// The open dialog of a kind starts at the kind's path; for every kind but Dest, an existing
+// currentFile whose folder is not the LocalFiles folder (ASCII case ignored) is the start
+// instead.
+FileDialogStart OpenDialogStart(const TSettings& settings, FileKind kind,
+                                const std::string& currentFile);
+// The user confirmed chosenFile in an open dialog (the first file of a multiple selection): it
+// becomes the kind's path, except for Dest when it lies in the LocalFiles folder. Returns
+// chosenFile.
+std::string ConfirmOpenedFile(TSettings& settings, FileKind kind, const std::string& chosenFile);
+
+// The save dialog of a kind starts at currentFile when that file exists, else at the kind's path.
+FileDialogStart SaveDialogStart(const TSettings& settings, FileKind kind,
+                                const std::string& currentFile);
+// The user confirmed chosenFile in a save dialog: it becomes the kind's path. Returns chosenFile.
+std::string ConfirmSavedFile(TSettings& settings, FileKind kind, const std::string& chosenFile);
+
+}  // namespace tess
