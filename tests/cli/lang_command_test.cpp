@@ -1,0 +1,49 @@
+#include "cli/lang_command.h"
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "cli/command_result.h"
+#include "platform/folders.h"
+#include "support/test_support.h"
+
+namespace tess {
+namespace {
+
+// The language files the build made, copied into a scratch program folder as at start-up.
+class LangCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TESSALINE_HOME", home_.path().c_str(), 1);
+    setenv("TESSALINE_DATA", TESSALINE_BINARY_DIR "/share/tessaline", 1);
+    setenv("XDG_CONFIG_HOME", home_.File("config").c_str(), 1);
+    ComputeFolders();
+  }
+  void TearDown() override {
+    unsetenv("TESSALINE_HOME");
+    unsetenv("TESSALINE_DATA");
+    unsetenv("XDG_CONFIG_HOME");
+    ComputeFolders();
+  }
+
+  testing_support::ScratchFolder home_;
+};
+
+TEST_F(LangCommandTest, LooksUpKeysInTheChosenLanguage) {
+  const CommandResult french = RunCommand(RunLangCommand, {"lookup", "qsYes"});
+  EXPECT_EQ(french.code, 0) << french.err;
+  EXPECT_EQ(french.out, "Oui\n");
+  EXPECT_TRUE(testing_support::FileExists(home_.File("Tessaline.fr")));
+  EXPECT_EQ(RunCommand(RunLangCommand, {"lookup", "QSYES", "--lang", "us"}).out, "Yes\n");
+  EXPECT_EQ(RunCommand(RunLangCommand, {"lookup", "qsNoSuchKey"}).out, "qsNoSuchKey\n");
+}
+
+TEST_F(LangCommandTest, RejectsUnknownLanguagesAndBadUsage) {
+  EXPECT_EQ(RunCommand(RunLangCommand, {"lookup", "qsYes", "--lang", "xx"}).code, 1);
+  EXPECT_EQ(RunCommand(RunLangCommand, {"lookup"}).code, 64);
+  EXPECT_EQ(RunCommand(RunLangCommand, {"find", "qsYes"}).code, 64);
+}
+
+}  // namespace
+}  // namespace tess
