@@ -91,7 +91,8 @@ struct TSettings {
   // Header: the values of new projects.
   std::string sender;
   std::string reply_to;
-  std::string charset = "iso-8859-1";
+  // The character set of new projects: UTF-8, the text of the program on this platform.
+  std::string charset = "UTF-8";
 
   // Actions: the sending choice, exactly one true in use.
   bool test1 = true;    // test on the test address

@@ -86,7 +86,7 @@ TEST_F(SettingsTest, DefaultsWhenTheFileIsMissingEmptyOrDamaged) {
     EXPECT_EQ(settings, TSettings());
     EXPECT_TRUE(settings.window.centred);
     EXPECT_EQ(settings.skin, "Tessaline.skn");
-    EXPECT_EQ(settings.charset, "iso-8859-1");
+    EXPECT_EQ(settings.charset, "UTF-8");
     EXPECT_EQ(settings.emails_db, scratch_.File("data/") + "TAZU Software/Tessaline/Tessaline.edb");
     EXPECT_EQ(settings.path(FileKind::Projects), App() + "Projects/");
     EXPECT_EQ(settings.path(FileKind::Images), Home());
@@ -172,7 +172,7 @@ TEST_F(SettingsTest, ValuesOfAnotherTypeOrEmptyFallBack) {
   settings.window.width = 640;                   // the window's current size
   settings.ReadSettings(tree);
   EXPECT_EQ(settings.skin, "Tessaline.skn");
-  EXPECT_EQ(settings.charset, "iso-8859-1");
+  EXPECT_EQ(settings.charset, "UTF-8");
   EXPECT_EQ(settings.max_count, 0);
   EXPECT_FALSE(settings.quick_send);
   EXPECT_EQ(settings.pause_type, 1);

@@ -1,0 +1,269 @@
+#include "app/workspace.h"
+
+#include <unistd.h>
+
+#include <exception>
+
+#include "app/history.h"
+#include "app/message_dialogs.h"
+#include "app/project_file.h"
+#include "app/resources.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/settings_tree.h"
+#include "util/format.h"
+#include "util/paths.h"
+
+namespace tess {
+
+namespace {
+
+// The program file, for the install keys: what the desktop entry starts.
+std::string ProgramFile() {
+  char path[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
+}
+
+}  // namespace
+
+Workspace::Workspace(Host& host) : host_(host) {
+  WireRecentProjects();
+  WireRecipients();
+}
+
+Workspace::~Workspace() {
+  if (!started_) return;
+  // Writing the settings must never keep the program from ending.
+  try {
+    if (!files_.Untitled()) settings_.last_project = files_.FileName();
+    settings_.setup = SetupOptions();
+    settings_.WriteSettings(CurrentUserSettings());
+  } catch (const std::exception&) {
+  }
+}
+
+void Workspace::Start(const std::vector<std::string>& args) {
+  started_ = true;
+  InstallSharedResources();
+  texts_.OpenFromSettings();
+  main_state_.Assign(0);
+  SetSetupOptions(kDefaultSetupOptions);
+  texts_.SelectLanguage("");
+  try {
+    WriteInstallKeys(CurrentUserSettings(), ProgramFile());
+  } catch (const std::exception&) {
+  }
+  ReadSettingsSafely();
+  SetSetupOptions(static_cast<uint8_t>(settings_.setup));
+  SetUpRecentProjects();
+  if (settings_.log_file.empty()) settings_.log_file = FileNameOf(settings_.path(FileKind::Log));
+  if (settings_.log_file.empty()) settings_.log_file = "log.txt";
+  settings_.log_file = ResolveInFolder(settings_.log_file, FolderOf(settings_.path(FileKind::Log)));
+  SetState(msSending, false);
+
+  // What the window's start message does once the window shows.
+  SetState(msStarted, true);
+  files_.ReadList();
+  std::string project_file = settings_.last_project;
+  const StartArgument argument = ClassifyStartArgument(args, AppFolder());
+  if (argument.kind == StartArgument::kBatchFile && RunBatchFile) RunBatchFile(argument.path);
+  if (argument.kind == StartArgument::kProject) project_file = argument.path;
+  if (!project_file.empty()) {
+    if (OpenProjectFile(project_file)) return;
+    // A file that could not be read made a new project already; a missing one was reported.
+    if (FileExists(project_file)) return;
+  }
+  NewProject();
+}
+
+void Workspace::ReadSettingsSafely() {
+  try {
+    settings_.ReadSettings(CurrentUserSettings());
+  } catch (const std::exception&) {
+    // The values read so far stay, the others keep their defaults.
+  }
+}
+
+void Workspace::SetUpRecentProjects() {
+  files_.IniFileName = AppFolder() + "projects.ini";
+  files_.DefaultFileName =
+      FolderOf(settings_.path(FileKind::Projects)) + Lookup("qsNewprojectName") + ".mlg";
+  files_.SetDirty(false);
+}
+
+int Workspace::MessageDialog(const std::string& text, const std::string& title, int buttons) {
+  return tess::MessageDialog(host_, BatchRunning, text, title, buttons);
+}
+
+void Workspace::ErrorDialog(std::string_view detail) {
+  tess::ErrorDialog(host_, BatchRunning, texts_, detail);
+}
+
+// --- Project commands ---------------------------------------------------------------------------
+
+bool Workspace::NewProject() {
+  if (!files_.New()) return false;
+  ContentChanged();
+  files_.SetDirty(false);
+  return true;
+}
+
+bool Workspace::OpenProjectFile(const std::string& file) { return files_.Open(file); }
+
+bool Workspace::SaveCurrentProject() { return files_.Save(); }
+
+bool Workspace::SaveProjectAs(const std::string& file) {
+  auto dialog = files_.ChooseSaveFile;
+  files_.ChooseSaveFile = [&file](const std::string&) { return file; };
+  const bool saved = files_.SaveAs();
+  files_.ChooseSaveFile = dialog;
+  return saved;
+}
+
+bool Workspace::DeleteProject() {
+  const std::string file = files_.FileName();
+  const int answer = MessageDialog(Format(Lookup("qsDeleteProjectWarning"), {file}),
+                                   Lookup("qsDeleteProjectCaption"), mbOK | mbCancel);
+  if (answer == mrCancel) return false;
+  RemoveFile(file);
+  files_.SetDirty(false);
+  NewProject();
+  files_.ReadList();
+  return true;
+}
+
+bool Workspace::CloseQuery() { return files_.CloseQuery(); }
+
+void Workspace::AddHistoryEvent(std::string_view text) {
+  HistoryContext context;
+  context.now = CurrentLocalTime();
+  context.rootCaption = Lookup("qsHistorycaption");
+  context.sessionFormat = Lookup(HasState(msTestSession) ? "qsBeginTestSession" : "qsBeginSession");
+  tess::AddHistoryEvent(project_, text, context);
+}
+
+bool Workspace::WriteHistory() {
+  if (project_.FileName.empty()) return true;
+  const FileStatus status = tess::WriteHistory(project_, settings_.history_key);
+  if (status.ok()) return true;
+  MessageDialog(Lookup("qsWriteHistoryError"), Lookup("qsWriteHistory"), mbOK);
+  return false;
+}
+
+void Workspace::ContentChanged() {
+  // The message itself is built here once the MIME builder exists, to show its size.
+  SetDirtyProject();
+  project_.ReleaseDirty = true;
+}
+
+// --- Handlers of the recent-projects manager ----------------------------------------------------
+
+void Workspace::WireRecentProjects() {
+  files_.mruNew = [this] {
+    ResetToNewProject();
+    return true;
+  };
+  files_.mruOpen = [this](const std::string& file) { return LoadFile(file); };
+  files_.mruSave = [this](const std::string& file) { return SaveFile(file); };
+  files_.mruSaveQuery = [this](const std::string& file) {
+    if (HasSetupOption(soAutoSave)) return static_cast<int>(mrYes);
+    return MessageDialog(Format(Lookup("qsFileChanged"), {file}), Lookup("qsFileChangedCaption"),
+                         mbYes | mbNo | mbCancel);
+  };
+  files_.mruNotFound = [this](const std::string& file) {
+    MessageDialog(Format(Lookup("qsFileNotFound"), {file}), Lookup("qsLoadProject"), mbOK);
+  };
+  files_.mruNewFormCaption = [this](const std::string& file) { SetCaption(file); };
+  files_.ChooseSaveFile = [this](const std::string& current) {
+    return ChooseSaveFile ? ChooseSaveFile(current) : std::string();
+  };
+}
+
+ProjectDefaults Workspace::Defaults() const {
+  ProjectDefaults defaults;
+  defaults.sender = settings_.sender;
+  defaults.replyTo = settings_.reply_to;
+  if (!settings_.charset.empty()) defaults.charset = settings_.charset;
+  defaults.smtp.Server = settings_.smtp.server;
+  defaults.smtp.Sender = settings_.smtp.sender;
+  defaults.smtp.Auth = settings_.smtp.auth;
+  defaults.smtp.Username = settings_.smtp.username;
+  defaults.smtp.Password = settings_.smtp.password;
+  defaults.smtp.Timeout = settings_.smtp.timeout;
+  defaults.smtp.Port = settings_.smtp.port;
+  defaults.historyKey = settings_.history_key;
+  return defaults;
+}
+
+void Workspace::ResetToNewProject() {
+  ResetProject(project_, Defaults());
+  recipients_.SetRecipientsFile("", false, -1, -1);
+  files_.SetDirty(false);
+}
+
+bool Workspace::LoadFile(const std::string& file) {
+  const LoadResult result = LoadProject(file, project_, Defaults());
+  if (!result.status.ok()) {
+    ErrorDialog(Lookup("qsOpenError") + file);
+    files_.SetDirty(false);
+    NewProject();
+    return false;
+  }
+  loading_ = true;
+  ApplyStoredRecipients(project_, recipients_);
+  loading_ = false;
+  settings_.path(FileKind::Projects) = file;
+  files_.SetDirty(false);
+  return true;
+}
+
+bool Workspace::SaveFile(const std::string& file) {
+  if (file != files_.FileName() && FileExists(file) &&
+      MessageDialog(Lookup("qsFileAlreadyExists"), file, mbYes | mbNo) == mrNo) {
+    return false;
+  }
+  TakeRecipients(project_, recipients_);
+  const FileStatus status = SaveProject(file, project_, settings_.history_key);
+  if (!status.ok()) {
+    MessageDialog(Lookup("qsWriteError"), Lookup("qsWriteProject"), mbOK);
+    return false;
+  }
+  settings_.path(FileKind::Projects) = file;
+  // The character set of the project saved last is the one new projects start with.
+  settings_.charset = project_.Charset;
+  return true;
+}
+
+// --- Recipients file ----------------------------------------------------------------------------
+
+void Workspace::WireRecipients() {
+  recipients_.OnFileSet = [this] {
+    if (!recipients_.FileName().empty() && !recipients_.HasEmailField()) {
+      MessageDialog(Lookup("qsNoEMailFieldWarning"), "Attention", mbOK);
+    }
+    // A project being loaded keeps what its file recorded.
+    if (!loading_) {
+      SetDirtyProject();
+      project_.ResumeAddress.clear();
+      project_.Flags &= static_cast<uint8_t>(~kFlagDeduplicated);
+    }
+    ShowRecordCount(recipients_.GetRecordCount(false));
+  };
+  recipients_.OnRecordCountChanged = [this](int64_t count) { ShowRecordCount(count); };
+}
+
+void Workspace::ShowRecordCount(int64_t count) {
+  record_count_text_ = count < 0
+                           ? std::string()
+                           : Format(Lookup("qsRecipientsCount"), {static_cast<int64_t>(count)});
+  if (OnDisplayChanged) OnDisplayChanged();
+}
+
+void Workspace::SetCaption(const std::string& file) {
+  caption_ = "Tessaline : " + FileNameOf(file);
+  if (OnDisplayChanged) OnDisplayChanged();
+}
+
+}  // namespace tess

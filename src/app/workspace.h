@@ -1,0 +1,117 @@
+// Workspace: the non-visual main window. It owns the open project, the settings, the language
+// store, the recipients analyser and the recent-projects manager, holds the state flags and
+// the option bits, and runs the user's commands. It talks to the user only through the Host,
+// so the Qt window and the command line drive the same code.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/host.h"
+#include "app/language_store.h"
+#include "app/main_state.h"
+#include "app/project.h"
+#include "app/recent_projects.h"
+#include "app/settings.h"
+#include "recipients/recipients_file.h"
+
+namespace tess {
+
+class Workspace {
+ public:
+  explicit Workspace(Host& host);
+  // Writes the settings back when Start ran (the window's destruction).
+  ~Workspace();
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+
+  // Program start, in the window's order: the shipped resources are brought into the program
+  // folder, the language store is opened, the settings are read (a failure leaves the values
+  // read so far), the install keys written, the recent list read; then the command line: a
+  // first argument made absolute against AppFolder() is opened when it ends in ".mlg" (any
+  // case) and otherwise run as a batch file (RunBatchFile) before the last project opens.
+  // Without a project to open, or when it cannot be opened, a new project is created.
+  void Start(const std::vector<std::string>& args);
+
+  // --- State ---------------------------------------------------------------------------------
+  void SetState(int flag, bool on) { main_state_.Set(flag, on); }
+  bool HasState(int flag) const { return main_state_.Has(flag); }
+  void SetSetupOptions(uint8_t options) { setup_options_.Assign(options); }
+  bool HasSetupOption(int bit) const { return setup_options_.Has(bit); }
+  uint8_t SetupOptions() const { return setup_options_.bits(); }
+  // While true every message box answers OK without being shown.
+  bool BatchRunning = false;
+  void SetDirtyProject() { files_.SetDirty(true); }
+  bool ProjectDirty() const { return files_.Dirty(); }
+  // "Tessaline", then "Tessaline : " and the project's file name once one is open.
+  const std::string& Caption() const { return caption_; }
+  // The record count as the status bar shows it: "" when not counted.
+  const std::string& RecordCountText() const { return record_count_text_; }
+
+  // --- Texts and messages ----------------------------------------------------------------------
+  std::string Lookup(std::string_view key) { return texts_.Lookup(key); }
+  int MessageDialog(const std::string& text, const std::string& title, int buttons);
+  void ErrorDialog(std::string_view detail);
+
+  // --- Project commands ------------------------------------------------------------------------
+  // Each first asks whether to save a changed project; a cancelled answer changes nothing.
+  bool NewProject();
+  bool OpenProjectFile(const std::string& file);
+  bool SaveCurrentProject();  // an untitled project goes through SaveProjectAs's dialog
+  bool SaveProjectAs(const std::string& file);
+  bool DeleteProject();  // after confirmation: the file is removed and a new project starts
+  bool CloseQuery();     // true when the project may be closed
+  // Adds an event to the history under today's and the session's nodes.
+  void AddHistoryEvent(std::string_view text);
+  // Writes the history into the project file after a session.
+  bool WriteHistory();
+  // A header field, the text or the HTML changed: the GUI calls it 2,000 ms after the last
+  // edit, the command line at once.
+  void ContentChanged();
+
+  // --- Parts -----------------------------------------------------------------------------------
+  Host& host() { return host_; }
+  Project& project() { return project_; }
+  TSettings& settings() { return settings_; }
+  TDestForm& recipients() { return recipients_; }
+  TLanguageStore& texts() { return texts_; }
+  TFileMenuHandler& files() { return files_; }
+
+  // --- Front-end hooks -------------------------------------------------------------------------
+  // Runs a batch file given on the command line.
+  std::function<void(const std::string& batchFile)> RunBatchFile;
+  // The save-as dialog for an untitled project: the chosen file, "" when cancelled.
+  std::function<std::string(const std::string& current)> ChooseSaveFile;
+  // The caption or the record count changed.
+  std::function<void()> OnDisplayChanged;
+
+ private:
+  void WireRecentProjects();
+  void WireRecipients();
+  bool LoadFile(const std::string& file);
+  bool SaveFile(const std::string& file);
+  void ResetToNewProject();
+  void ShowRecordCount(int64_t count);
+  void SetCaption(const std::string& file);
+  ProjectDefaults Defaults() const;
+  void ReadSettingsSafely();
+  void SetUpRecentProjects();
+
+  Host& host_;
+  TLanguageStore texts_;
+  TSettings settings_;
+  Project project_;
+  TDestForm recipients_;
+  TFileMenuHandler files_;
+  TFlagByte main_state_;
+  TFlagByte setup_options_{kDefaultSetupOptions};
+  std::string caption_ = "Tessaline";
+  std::string record_count_text_;
+  bool started_ = false;
+  bool loading_ = false;  // the stored recipients file is being set during a load
+};
+
+}  // namespace tess

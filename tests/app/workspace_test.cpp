@@ -1,0 +1,205 @@
+#include "app/workspace.h"
+
+#include <cstdlib>
+#include <deque>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "app/project_file.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/settings_tree.h"
+#include "support/test_support.h"
+
+namespace tess {
+namespace {
+
+using testing_support::ScratchFolder;
+using testing_support::WriteFile;
+
+// Records every message box and answers with the queued results (OK when none is queued).
+class ScriptedHost : public Host {
+ public:
+  struct Shown {
+    std::string text, title;
+    int buttons;
+  };
+  int ShowMessage(const std::string& text, const std::string& title, int buttons,
+                  bool* noMore) override {
+    shown.push_back({text, title, buttons});
+    if (noMore) *noMore = false;
+    if (answers.empty()) return mrOk;
+    int answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  void ShowNotice(const std::string&, const std::string&) override {}
+  void HideNotice() override {}
+  void Pump() override {}
+
+  std::vector<Shown> shown;
+  std::deque<int> answers;
+};
+
+// A program folder, settings and the language files of the build, all in a scratch folder.
+class WorkspaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TESSALINE_HOME", home_.path().c_str(), 1);
+    setenv("TESSALINE_DATA", TESSALINE_BINARY_DIR "/share/tessaline", 1);
+    setenv("XDG_CONFIG_HOME", home_.File("config").c_str(), 1);
+    setenv("XDG_DATA_HOME", home_.File("data").c_str(), 1);
+    const char* home = std::getenv("HOME");
+    saved_home_ = home != nullptr ? home : "";
+    setenv("HOME", home_.path().c_str(), 1);
+    ComputeFolders();
+    ResetSettingsTrees();
+  }
+  void TearDown() override {
+    for (const char* name :
+         {"TESSALINE_HOME", "TESSALINE_DATA", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+      unsetenv(name);
+    }
+    setenv("HOME", saved_home_.c_str(), 1);
+    ComputeFolders();
+    ResetSettingsTrees();
+  }
+
+  std::unique_ptr<Workspace> Started(const std::vector<std::string>& args = {}) {
+    auto workspace = std::make_unique<Workspace>(host_);
+    workspace->Start(args);
+    return workspace;
+  }
+
+  // A saved project whose subject is subject.
+  std::string SavedProject(const std::string& name, const std::string& subject) {
+    auto workspace = Started();
+    workspace->project().SetHeaderValue("Subject", subject);
+    const std::string file = home_.File(name);
+    EXPECT_TRUE(workspace->SaveProjectAs(file));
+    return file;
+  }
+
+  ScratchFolder home_;
+  std::string saved_home_;
+  ScriptedHost host_;
+};
+
+TEST_F(WorkspaceTest, StartsWithANewCleanProjectNamedFromTheLanguageFile) {
+  auto workspace = Started();
+  EXPECT_EQ(workspace->Caption(), "Tessaline : Nouveau projet.mlg");
+  EXPECT_FALSE(workspace->ProjectDirty());
+  EXPECT_TRUE(workspace->files().Untitled());
+  EXPECT_TRUE(workspace->HasState(msStarted));
+  EXPECT_TRUE(workspace->HasSetupOption(soSignature));
+  EXPECT_EQ(workspace->project().HeaderValue("Date"), "{$DATE}");
+  EXPECT_TRUE(host_.shown.empty());
+  // The shipped language file was copied into the program folder.
+  EXPECT_TRUE(FileExists(AppFolder() + "Tessaline.fr"));
+}
+
+TEST_F(WorkspaceTest, CommandLineOpensAProjectInAnyCaseOrRunsABatchFirst) {
+  const std::string june = SavedProject("June.MLG", "June news");
+  const std::string may = SavedProject("may.mlg", "May news");  // saved last: the last project
+
+  std::vector<std::string> batches;
+  auto workspace = std::make_unique<Workspace>(host_);
+  workspace->RunBatchFile = [&](const std::string& file) { batches.push_back(file); };
+  workspace->Start({"June.MLG"});  // relative: against the program folder
+  EXPECT_EQ(workspace->project().HeaderValue("Subject"), "June news");
+  EXPECT_TRUE(batches.empty());
+  workspace.reset();
+
+  workspace = std::make_unique<Workspace>(host_);
+  workspace->RunBatchFile = [&](const std::string& file) { batches.push_back(file); };
+  workspace->Start({"nightly.SBB"});
+  EXPECT_EQ(batches, std::vector<std::string>{home_.File("nightly.SBB")});
+  EXPECT_EQ(workspace->project().HeaderValue("Subject"), "June news");  // the last one opened
+}
+
+TEST_F(WorkspaceTest, MissingOrDamagedProjectsEndInANewProject) {
+  auto workspace = Started({"gone.mlg"});
+  ASSERT_EQ(host_.shown.size(), 1u);
+  EXPECT_NE(host_.shown[0].text.find("gone.mlg"), std::string::npos);
+  EXPECT_TRUE(workspace->files().Untitled());
+  workspace.reset();
+
+  host_.shown.clear();
+  WriteFile(home_.File("broken.mlg"), "QDB? not a project at all");
+  workspace = Started({"broken.mlg"});
+  ASSERT_EQ(host_.shown.size(), 1u);
+  EXPECT_NE(host_.shown[0].text.find("broken.mlg"), std::string::npos);
+  EXPECT_EQ(host_.shown[0].title, "Attention");
+  EXPECT_TRUE(workspace->files().Untitled());
+  EXPECT_FALSE(workspace->ProjectDirty());
+}
+
+TEST_F(WorkspaceTest, ClosingAChangedProjectAsksAndHonoursTheAnswer) {
+  const std::string file = SavedProject("a.mlg", "first");
+  auto workspace = Started({file});
+  workspace->project().SetHeaderValue("Subject", "second");
+  workspace->ContentChanged();
+  ASSERT_TRUE(workspace->ProjectDirty());
+
+  host_.shown.clear();
+  host_.answers = {mrCancel};
+  EXPECT_FALSE(workspace->NewProject());
+  EXPECT_EQ(workspace->project().HeaderValue("Subject"), "second");
+  EXPECT_EQ(host_.shown.at(0).buttons, mbYes | mbNo | mbCancel);
+
+  host_.answers = {mrYes};
+  EXPECT_TRUE(workspace->NewProject());
+  EXPECT_TRUE(workspace->files().Untitled());
+  Project reloaded;
+  ASSERT_TRUE(LoadProject(file, reloaded, {}).status.ok());
+  EXPECT_EQ(reloaded.HeaderValue("Subject"), "second");
+
+  // With automatic saving nothing is asked.
+  ASSERT_TRUE(workspace->OpenProjectFile(file));
+  workspace->SetSetupOptions(workspace->SetupOptions() | (1 << soAutoSave));
+  workspace->project().SetHeaderValue("Subject", "third");
+  workspace->ContentChanged();
+  host_.shown.clear();
+  EXPECT_TRUE(workspace->CloseQuery());
+  EXPECT_TRUE(host_.shown.empty());
+  ASSERT_TRUE(LoadProject(file, reloaded, {}).status.ok());
+  EXPECT_EQ(reloaded.HeaderValue("Subject"), "third");
+}
+
+TEST_F(WorkspaceTest, ChoosingARecipientsFileMarksTheProjectAndWarnsWithoutAddresses) {
+  auto workspace = Started();
+  workspace->project().ResumeAddress = "anne@example.org";
+  workspace->project().Flags |= kFlagDeduplicated;
+  WriteFile(home_.File("list.txt"), "Nom;Ville\r\nDupont;Paris\r\n");
+  workspace->recipients().SetRecipientsFile(home_.File("list.txt"), false, -1, -1);
+  EXPECT_TRUE(workspace->ProjectDirty());
+  EXPECT_EQ(workspace->project().ResumeAddress, "");
+  EXPECT_EQ(workspace->project().Flags & kFlagDeduplicated, 0);
+  ASSERT_EQ(host_.shown.size(), 1u);
+  EXPECT_EQ(host_.shown[0].title, "Attention");
+
+  host_.shown.clear();
+  WriteFile(home_.File("list.txt"), "Nom;E-mail\r\nDupont;anne@example.org\r\n");
+  workspace->recipients().SetRecipientsFile(home_.File("list.txt"), false, -1, -1);
+  EXPECT_TRUE(host_.shown.empty());
+  workspace->recipients().GetRecordCount(true);
+  EXPECT_NE(workspace->RecordCountText().find('1'), std::string::npos);
+}
+
+TEST_F(WorkspaceTest, SettingsAreWrittenBackWithTheLastProject) {
+  const std::string file = SavedProject("kept.mlg", "kept");
+  {
+    auto workspace = Started({file});
+    workspace->SetSetupOptions(1 << soAutoSave);
+  }
+  ResetSettingsTrees();
+  TSettings settings;
+  settings.ReadSettings(CurrentUserSettings());
+  EXPECT_EQ(settings.last_project, file);
+  EXPECT_EQ(settings.setup, 1 << soAutoSave);
+  EXPECT_EQ(settings.path(FileKind::Projects), file);
+}
+
+}  // namespace
+}  // namespace tess
