@@ -108,6 +108,11 @@ void TakeRecipients(Project& project, TDestForm& dest) {
   const int64_t count = dest.GetRecordCount(false);
   project.Recipients.recordCount = static_cast<int32_t>(std::clamp<int64_t>(count, -1, INT32_MAX));
   project.Recipients.fileStamp = dest.FileStamp();
+  if (dest.FirstLineFlag()) {
+    project.Flags |= kFlagFieldLine;
+  } else {
+    project.Flags &= static_cast<uint8_t>(~kFlagFieldLine);
+  }
 }
 
 }  // namespace tess

@@ -115,7 +115,8 @@ void ResetProject(Project& project, const ProjectDefaults& defaults);
 // Flags, the stored count and stamp), then sets Flags back to the stored value, so the stored
 // first-line choice wins over the one the analysis found.
 void ApplyStoredRecipients(Project& project, TDestForm& dest);
-// Records the analyser's file, separator, count and stamp in project.Recipients before a save.
+// Records the analyser's file, separator, count and stamp in project.Recipients, and its
+// first-line flag in Flags, before a save.
 void TakeRecipients(Project& project, TDestForm& dest);
 
 }  // namespace tess

@@ -28,6 +28,22 @@ std::string ProgramFile() {
 
 }  // namespace
 
+ProjectDefaults ProjectDefaultsFrom(const TSettings& settings) {
+  ProjectDefaults defaults;
+  defaults.sender = settings.sender;
+  defaults.replyTo = settings.reply_to;
+  if (!settings.charset.empty()) defaults.charset = settings.charset;
+  defaults.smtp.Server = settings.smtp.server;
+  defaults.smtp.Sender = settings.smtp.sender;
+  defaults.smtp.Auth = settings.smtp.auth;
+  defaults.smtp.Username = settings.smtp.username;
+  defaults.smtp.Password = settings.smtp.password;
+  defaults.smtp.Timeout = settings.smtp.timeout;
+  defaults.smtp.Port = settings.smtp.port;
+  defaults.historyKey = settings.history_key;
+  return defaults;
+}
+
 Workspace::Workspace(Host& host) : host_(host) {
   WireRecentProjects();
   WireRecipients();
@@ -181,30 +197,14 @@ void Workspace::WireRecentProjects() {
   };
 }
 
-ProjectDefaults Workspace::Defaults() const {
-  ProjectDefaults defaults;
-  defaults.sender = settings_.sender;
-  defaults.replyTo = settings_.reply_to;
-  if (!settings_.charset.empty()) defaults.charset = settings_.charset;
-  defaults.smtp.Server = settings_.smtp.server;
-  defaults.smtp.Sender = settings_.smtp.sender;
-  defaults.smtp.Auth = settings_.smtp.auth;
-  defaults.smtp.Username = settings_.smtp.username;
-  defaults.smtp.Password = settings_.smtp.password;
-  defaults.smtp.Timeout = settings_.smtp.timeout;
-  defaults.smtp.Port = settings_.smtp.port;
-  defaults.historyKey = settings_.history_key;
-  return defaults;
-}
-
 void Workspace::ResetToNewProject() {
-  ResetProject(project_, Defaults());
+  ResetProject(project_, ProjectDefaultsFrom(settings_));
   recipients_.SetRecipientsFile("", false, -1, -1);
   files_.SetDirty(false);
 }
 
 bool Workspace::LoadFile(const std::string& file) {
-  const LoadResult result = LoadProject(file, project_, Defaults());
+  const LoadResult result = LoadProject(file, project_, ProjectDefaultsFrom(settings_));
   if (!result.status.ok()) {
     ErrorDialog(Lookup("qsOpenError") + file);
     files_.SetDirty(false);

@@ -20,6 +20,10 @@
 
 namespace tess {
 
+// What a new project takes from the settings: sender, reply address, character set, the
+// session's SMTP settings and the history key.
+ProjectDefaults ProjectDefaultsFrom(const TSettings& settings);
+
 class Workspace {
  public:
   explicit Workspace(Host& host);
@@ -96,7 +100,6 @@ class Workspace {
   void ResetToNewProject();
   void ShowRecordCount(int64_t count);
   void SetCaption(const std::string& file);
-  ProjectDefaults Defaults() const;
   void ReadSettingsSafely();
   void SetUpRecentProjects();
 

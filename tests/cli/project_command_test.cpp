@@ -1,0 +1,160 @@
+#include "cli/project_command.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "app/history.h"
+#include "app/project.h"
+#include "app/project_file.h"
+#include "cli/command_result.h"
+#include "platform/folders.h"
+#include "platform/settings_tree.h"
+#include "support/test_support.h"
+
+namespace tess {
+namespace {
+
+using testing_support::ScratchFolder;
+using testing_support::WriteFile;
+
+class ProjectCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TESSALINE_HOME", scratch_.File("home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", scratch_.File("config").c_str(), 1);
+    ComputeFolders();
+    ResetSettingsTrees();
+  }
+  void TearDown() override {
+    unsetenv("TESSALINE_HOME");
+    unsetenv("XDG_CONFIG_HOME");
+    ComputeFolders();
+    ResetSettingsTrees();
+  }
+
+  CommandResult Project(const std::vector<std::string>& args) {
+    return RunCommand(RunProjectCommand, args);
+  }
+
+  ScratchFolder scratch_;
+  std::string file_ = scratch_.File("june.mlg");
+};
+
+TEST_F(ProjectCommandTest, ANewProjectRoundTripsThroughShow) {
+  WriteFile(scratch_.File("body.txt"), "Bonjour {Prénom},\r\nà bientôt.\r\n");
+  WriteFile(scratch_.File("page.html"), "<p>Bonjour {Prénom}</p>");
+  WriteFile(scratch_.File("list.txt"), "Nom;Prénom;E-mail\r\nDupont;Anne;anne@example.org\r\n");
+  WriteFile(scratch_.File("tarifs.pdf"), "%PDF");
+  const CommandResult made = Project({"new",           file_,
+                                      "--sender-name", "Anne Dupont",
+                                      "--sender",      "anne@example.org",
+                                      "--reply-to",    "reply@example.org",
+                                      "--to-name",     "{Prénom}",
+                                      "--to",          "{Email}",
+                                      "--subject",     "Nouvelles de juin",
+                                      "--text",        scratch_.File("body.txt"),
+                                      "--html",        scratch_.File("page.html"),
+                                      "--recipients",  scratch_.File("list.txt"),
+                                      "--attach",      scratch_.File("tarifs.pdf"),
+                                      "--smtp",        "smtp.example.org:587",
+                                      "--smtp-sender", "bounce@example.org",
+                                      "--charset",     "ISO-8859-1",
+                                      "--id",          "Juin;2026",
+                                      "--release",     "3"});
+  ASSERT_EQ(made.code, 0) << made.err;
+
+  const std::string shown = Project({"show", file_}).out;
+  for (const std::string& line : std::vector<std::string>{
+           "Id: juin2026\n",
+           "Release: 3\n",
+           "Charset: ISO-8859-1\n",
+           "From: Anne Dupont <anne@example.org>\n",
+           "To: {Prénom} <{Email}>\n",
+           "Reply-To:  <reply@example.org>\n",
+           "Subject: Nouvelles de juin\n",
+           "Date: {$DATE}\n",
+           "Text: Bonjour {Prénom},\\r\\nà bientôt.\\r\\n\n",
+           "Html: <p>Bonjour {Prénom}</p>\n",
+           "Base: " + scratch_.path() + "\n",
+           "Attachments: " + scratch_.File("tarifs.pdf") + "\n",
+           "Recipients: " + scratch_.File("list.txt") + "\n",
+           "FieldLine: yes\n",
+           "RecordCount: 1\n",
+           "SmtpServer: smtp.example.org\n",
+           "SmtpPort: 587\n",
+           "SmtpSender: bounce@example.org\n",
+       }) {
+    EXPECT_NE(shown.find(line), std::string::npos) << "missing " << line << "in\n" << shown;
+  }
+
+  // set changes one part of a mailbox and leaves the rest.
+  ASSERT_EQ(Project({"set", file_, "--sender", "anne@example.net"}).code, 0);
+  EXPECT_NE(Project({"show", file_}).out.find("From: Anne Dupont <anne@example.net>\n"),
+            std::string::npos);
+}
+
+TEST_F(ProjectCommandTest, ShowsTheHistoryIndentedByLevel) {
+  ASSERT_EQ(Project({"new", file_}).code, 0);
+  tess::Project project;
+  ASSERT_TRUE(LoadProject(file_, project, {}).status.ok());
+  HistoryContext context;
+  context.now = LocalDateTime{2026, 6, 1, 9, 30, 0, 1, 0};
+  context.rootCaption = "Historique";
+  context.sessionFormat = "Session %s";
+  AddHistoryEvent(project, "100 envoyés", context);
+  ASSERT_TRUE(SaveProject(file_, project, "History").ok());
+
+  const std::string shown = Project({"show", file_}).out;
+  const std::string history = shown.substr(shown.find("History:\n") + 9);
+  ASSERT_EQ(std::count(history.begin(), history.end(), '\n'), 4) << history;
+  EXPECT_EQ(history.substr(0, 13), "  Historique\n");
+  EXPECT_NE(history.find("\n      Session 09:30:00\n        100 envoyés\n"), std::string::npos)
+      << history;
+}
+
+TEST_F(ProjectCommandTest, ReportsMissingFilesAndWrongUsage) {
+  EXPECT_EQ(Project({"show", file_}).code, 1);
+  ASSERT_EQ(Project({"new", file_}).code, 0);
+  EXPECT_EQ(Project({"new", file_}).code, 1);  // never overwritten
+  EXPECT_EQ(Project({"set", file_, "--text", scratch_.File("none.txt")}).code, 1);
+  WriteFile(scratch_.File("broken.mlg"), "not a project");
+  EXPECT_EQ(Project({"show", scratch_.File("broken.mlg")}).code, 2);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {},
+           {"show"},
+           {"open", file_},
+           {"set", file_, "--subject"},
+           {"set", file_, "--colour", "red"},
+           {"set", file_, "--smtp", "host:port"},
+           {"set", file_, "--release", "-2"},
+           {"show", file_, "--subject", "x"},
+       }) {
+    EXPECT_EQ(Project(args).code, 64) << (args.empty() ? "" : args[0]);
+  }
+}
+
+TEST(MailboxTest, SplitsAndJoinsHeaderFields) {
+  struct Case {
+    std::string value, name, address;
+  };
+  const Case cases[] = {
+      {"Anne Dupont <anne@example.org>", "Anne Dupont", "anne@example.org"},
+      {" <anne@example.org>", "", "anne@example.org"},
+      {" <>", "", ""},
+      {"anne@example.org", "", "anne@example.org"},
+      {"", "", ""},
+      {"A <b> <c@d>", "A <b>", "c@d"},
+  };
+  for (const Case& c : cases) {
+    std::string name, address;
+    SplitMailbox(c.value, name, address);
+    EXPECT_EQ(name, c.name) << c.value;
+    EXPECT_EQ(address, c.address) << c.value;
+  }
+  EXPECT_EQ(JoinMailbox("Anne", "a@b.c"), "Anne <a@b.c>");
+}
+
+}  // namespace
+}  // namespace tess
