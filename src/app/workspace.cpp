@@ -200,6 +200,7 @@ void Workspace::WireRecentProjects() {
 void Workspace::ResetToNewProject() {
   ResetProject(project_, ProjectDefaultsFrom(settings_));
   recipients_.SetRecipientsFile("", false, -1, -1);
+  header_ = HeaderFieldsOf(project_);
   files_.SetDirty(false);
 }
 
@@ -214,6 +215,7 @@ bool Workspace::LoadFile(const std::string& file) {
   loading_ = true;
   ApplyStoredRecipients(project_, recipients_);
   loading_ = false;
+  header_ = HeaderFieldsOf(project_);
   settings_.path(FileKind::Projects) = file;
   files_.SetDirty(false);
   return true;

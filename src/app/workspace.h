@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/header_fields.h"
 #include "app/host.h"
 #include "app/language_store.h"
 #include "app/main_state.h"
@@ -83,6 +84,8 @@ class Workspace {
   TDestForm& recipients() { return recipients_; }
   TLanguageStore& texts() { return texts_; }
   TFileMenuHandler& files() { return files_; }
+  // The header fields of the message page, filled when a project is created or opened.
+  HeaderFields& header() { return header_; }
 
   // --- Front-end hooks -------------------------------------------------------------------------
   // Runs a batch file given on the command line.
@@ -109,6 +112,7 @@ class Workspace {
   Project project_;
   TDestForm recipients_;
   TFileMenuHandler files_;
+  HeaderFields header_;
   TFlagByte main_state_;
   TFlagByte setup_options_{kDefaultSetupOptions};
   std::string caption_ = "Tessaline";

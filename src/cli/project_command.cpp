@@ -4,6 +4,7 @@
 #include <functional>
 #include <ostream>
 
+#include "app/header_fields.h"
 #include "app/project.h"
 #include "app/project_file.h"
 #include "app/settings.h"
@@ -218,21 +219,6 @@ void PrintProject(std::ostream& out, const Project& p) {
 }
 
 }  // namespace
-
-std::string JoinMailbox(const std::string& name, const std::string& address) {
-  return name + " <" + address + ">";
-}
-
-void SplitMailbox(const std::string& value, std::string& name, std::string& address) {
-  const size_t open = value.rfind(" <");
-  if (open == std::string::npos || value.empty() || value.back() != '>') {
-    name.clear();
-    address = Trim(value);
-    return;
-  }
-  name = value.substr(0, open);
-  address = value.substr(open + 2, value.size() - open - 3);
-}
 
 int RunProjectCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   auto usage = [&](const std::string& problem) {

@@ -15,8 +15,4 @@ int RunProjectCommand(const std::vector<std::string>& args, std::ostream& out, s
 // The usage lines of the project command, for --help.
 const char* ProjectUsage();
 
-// "Name <address>" as the header fields keep a mailbox, and back.
-std::string JoinMailbox(const std::string& name, const std::string& address);
-void SplitMailbox(const std::string& value, std::string& name, std::string& address);
-
 }  // namespace tess

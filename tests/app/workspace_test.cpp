@@ -108,6 +108,7 @@ TEST_F(WorkspaceTest, CommandLineOpensAProjectInAnyCaseOrRunsABatchFirst) {
   workspace->RunBatchFile = [&](const std::string& file) { batches.push_back(file); };
   workspace->Start({"June.MLG"});  // relative: against the program folder
   EXPECT_EQ(workspace->project().HeaderValue("Subject"), "June news");
+  EXPECT_EQ(workspace->header().Subject, "June news");
   EXPECT_TRUE(batches.empty());
   workspace.reset();
 

@@ -135,26 +135,5 @@ TEST_F(ProjectCommandTest, ReportsMissingFilesAndWrongUsage) {
   }
 }
 
-TEST(MailboxTest, SplitsAndJoinsHeaderFields) {
-  struct Case {
-    std::string value, name, address;
-  };
-  const Case cases[] = {
-      {"Anne Dupont <anne@example.org>", "Anne Dupont", "anne@example.org"},
-      {" <anne@example.org>", "", "anne@example.org"},
-      {" <>", "", ""},
-      {"anne@example.org", "", "anne@example.org"},
-      {"", "", ""},
-      {"A <b> <c@d>", "A <b>", "c@d"},
-  };
-  for (const Case& c : cases) {
-    std::string name, address;
-    SplitMailbox(c.value, name, address);
-    EXPECT_EQ(name, c.name) << c.value;
-    EXPECT_EQ(address, c.address) << c.value;
-  }
-  EXPECT_EQ(JoinMailbox("Anne", "a@b.c"), "Anne <a@b.c>");
-}
-
 }  // namespace
 }  // namespace tess
