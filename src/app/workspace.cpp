@@ -67,6 +67,7 @@ void Workspace::Start(const std::vector<std::string>& args) {
   main_state_.Assign(0);
   SetSetupOptions(kDefaultSetupOptions);
   texts_.SelectLanguage("");
+  file_filters_ = BuildFileFilters([this](std::string_view key) { return Lookup(key); });
   try {
     WriteInstallKeys(CurrentUserSettings(), ProgramFile());
   } catch (const std::exception&) {

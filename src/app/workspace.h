@@ -4,6 +4,7 @@
 // so the Qt window and the command line drive the same code.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -84,6 +85,8 @@ class Workspace {
   TDestForm& recipients() { return recipients_; }
   TLanguageStore& texts() { return texts_; }
   TFileMenuHandler& files() { return files_; }
+  // The fifteen file-dialog filters, in the language of the start.
+  const std::array<std::string, kFileKindCount>& FileFilters() const { return file_filters_; }
   // The header fields of the message page, filled when a project is created or opened.
   HeaderFields& header() { return header_; }
 
@@ -113,6 +116,7 @@ class Workspace {
   TDestForm recipients_;
   TFileMenuHandler files_;
   HeaderFields header_;
+  std::array<std::string, kFileKindCount> file_filters_;
   TFlagByte main_state_;
   TFlagByte setup_options_{kDefaultSetupOptions};
   std::string caption_ = "Tessaline";

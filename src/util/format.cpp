@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kMaxWidth = 1024;
 
-struct Spec {
+struct Directive {
   bool left = false;
   int width = -1;
   int precision = -1;
@@ -19,9 +19,10 @@ struct Spec {
 };
 
 // Reads digits or "*"; -1 when neither is there.
-class SpecReader {
+class DirectiveReader {
  public:
-  SpecReader(std::string_view pattern, size_t pos, std::span<const FormatArg> args, size_t& next)
+  DirectiveReader(std::string_view pattern, size_t pos, std::span<const FormatArg> args,
+                  size_t& next)
       : pattern_(pattern), pos_(pos), args_(args), next_(next) {}
 
   size_t pos() const { return pos_; }
@@ -65,13 +66,13 @@ std::string Digits(uint64_t magnitude, int base) {
   return std::string(buffer + at, buffer + sizeof buffer);
 }
 
-std::string Integer(int64_t value, const Spec& spec) {
-  bool negative = spec.type == 'd' && value < 0;
+std::string Integer(int64_t value, const Directive& directive) {
+  bool negative = directive.type == 'd' && value < 0;
   uint64_t magnitude = static_cast<uint64_t>(value);
   if (negative) magnitude = 0 - magnitude;
-  std::string digits = Digits(magnitude, spec.type == 'x' ? 16 : 10);
-  if (spec.precision > static_cast<int>(digits.size())) {
-    digits.insert(0, spec.precision - digits.size(), '0');
+  std::string digits = Digits(magnitude, directive.type == 'x' ? 16 : 10);
+  if (directive.precision > static_cast<int>(digits.size())) {
+    digits.insert(0, directive.precision - digits.size(), '0');
   }
   return negative ? "-" + digits : digits;
 }
@@ -89,49 +90,49 @@ std::string GroupThousands(const std::string& fixed) {
   return out;
 }
 
-std::string Floating(double value, const Spec& spec) {
-  char conversion = spec.type == 'n' ? 'f' : spec.type;
-  int precision = spec.precision >= 0 ? spec.precision : (spec.type == 'g' ? 15 : 2);
-  if (spec.type == 'e' && spec.precision < 0) precision = 14;
+std::string Floating(double value, const Directive& directive) {
+  char conversion = directive.type == 'n' ? 'f' : directive.type;
+  int precision = directive.precision >= 0 ? directive.precision : (directive.type == 'g' ? 15 : 2);
+  if (directive.type == 'e' && directive.precision < 0) precision = 14;
   char format[8] = {'%', '.', '*', conversion, '\0'};
   int size = std::snprintf(nullptr, 0, format, precision, value);
   if (size < 0) return {};
   std::string out(static_cast<size_t>(size) + 1, '\0');
   std::snprintf(out.data(), out.size(), format, precision, value);
   out.resize(static_cast<size_t>(size));
-  return spec.type == 'n' ? GroupThousands(out) : out;
+  return directive.type == 'n' ? GroupThousands(out) : out;
 }
 
 std::string NumberText(const FormatArg& arg) {
   if (const auto* integer = std::get_if<int64_t>(&arg.value())) return std::to_string(*integer);
-  Spec general;
+  Directive general;
   general.type = 'g';
   return Floating(std::get<double>(arg.value()), general);
 }
 
 // nullopt when the argument does not suit the type.
-std::optional<std::string> Convert(const FormatArg& arg, const Spec& spec) {
+std::optional<std::string> Convert(const FormatArg& arg, const Directive& directive) {
   const auto& value = arg.value();
-  switch (spec.type) {
+  switch (directive.type) {
     case 'd':
     case 'u':
     case 'x':
-      if (const auto* integer = std::get_if<int64_t>(&value)) return Integer(*integer, spec);
+      if (const auto* integer = std::get_if<int64_t>(&value)) return Integer(*integer, directive);
       return std::nullopt;
     case 'f':
     case 'e':
     case 'g':
     case 'n':
-      if (const auto* real = std::get_if<double>(&value)) return Floating(*real, spec);
+      if (const auto* real = std::get_if<double>(&value)) return Floating(*real, directive);
       if (const auto* integer = std::get_if<int64_t>(&value)) {
-        return Floating(static_cast<double>(*integer), spec);
+        return Floating(static_cast<double>(*integer), directive);
       }
       return std::nullopt;
     case 's': {
       std::string text = std::holds_alternative<std::string>(value) ? std::get<std::string>(value)
                                                                     : NumberText(arg);
-      if (spec.precision >= 0 && text.size() > static_cast<size_t>(spec.precision)) {
-        text.resize(static_cast<size_t>(spec.precision));
+      if (directive.precision >= 0 && text.size() > static_cast<size_t>(directive.precision)) {
+        text.resize(static_cast<size_t>(directive.precision));
       }
       return text;
     }
@@ -140,11 +141,11 @@ std::optional<std::string> Convert(const FormatArg& arg, const Spec& spec) {
   }
 }
 
-void Pad(std::string& out, const std::string& text, const Spec& spec) {
-  size_t fill = spec.width > static_cast<int>(text.size()) ? spec.width - text.size() : 0;
-  if (!spec.left) out.append(fill, ' ');
+void Pad(std::string& out, const std::string& text, const Directive& directive) {
+  size_t fill = directive.width > static_cast<int>(text.size()) ? directive.width - text.size() : 0;
+  if (!directive.left) out.append(fill, ' ');
   out += text;
-  if (spec.left) out.append(fill, ' ');
+  if (directive.left) out.append(fill, ' ');
 }
 
 // Handles the specifier at pattern[start] == '%'; returns the position after it.
@@ -155,8 +156,8 @@ size_t OneSpecifier(std::string_view pattern, size_t start, std::span<const Form
     return start + 2;
   }
   size_t saved_next = next;
-  SpecReader reader(pattern, start + 1, args, next);
-  Spec spec;
+  DirectiveReader reader(pattern, start + 1, args, next);
+  Directive directive;
   std::optional<int> first = reader.Number();
   if (first && reader.Peek() == ':' && *first >= 0) {
     reader.Skip();
@@ -164,7 +165,7 @@ size_t OneSpecifier(std::string_view pattern, size_t start, std::span<const Form
     first = reader.Number();
   }
   if (first && *first < 0 && reader.Peek() == '-') {
-    spec.left = true;
+    directive.left = true;
     reader.Skip();
     first = reader.Number();
   }
@@ -175,14 +176,14 @@ size_t OneSpecifier(std::string_view pattern, size_t start, std::span<const Form
   }
   bool parsed = first && precision && !reader.AtEnd();
   if (parsed) {
-    spec.width = *first;
-    spec.precision = *precision;
+    directive.width = *first;
+    directive.precision = *precision;
     char type = reader.Peek();
-    spec.type = static_cast<char>(type >= 'A' && type <= 'Z' ? type + 32 : type);
+    directive.type = static_cast<char>(type >= 'A' && type <= 'Z' ? type + 32 : type);
     reader.Skip();
   }
   std::optional<std::string> text;
-  if (parsed && next < args.size()) text = Convert(args[next], spec);
+  if (parsed && next < args.size()) text = Convert(args[next], directive);
   if (!text) {
     // Left as written; a failed index or "*" leaves the argument order as it was.
     next = saved_next;
@@ -190,7 +191,7 @@ size_t OneSpecifier(std::string_view pattern, size_t start, std::span<const Form
     return reader.pos();
   }
   ++next;
-  Pad(out, *text, spec);
+  Pad(out, *text, directive);
   return reader.pos();
 }
 

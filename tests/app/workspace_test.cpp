@@ -94,6 +94,8 @@ TEST_F(WorkspaceTest, StartsWithANewCleanProjectNamedFromTheLanguageFile) {
   EXPECT_TRUE(workspace->HasState(msStarted));
   EXPECT_TRUE(workspace->HasSetupOption(soSignature));
   EXPECT_EQ(workspace->project().HeaderValue("Date"), "{$DATE}");
+  const std::string& projects = workspace->FileFilters()[static_cast<int>(FileKind::Projects)];
+  EXPECT_NE(projects.find("(*.mlg)|*.mlg|"), std::string::npos) << projects;
   EXPECT_TRUE(host_.shown.empty());
   // The shipped language file was copied into the program folder.
   EXPECT_TRUE(FileExists(AppFolder() + "Tessaline.fr"));
