@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <exception>
 
 #include "app/history.h"
@@ -217,6 +218,8 @@ bool Workspace::LoadFile(const std::string& file) {
   ApplyStoredRecipients(project_, recipients_);
   loading_ = false;
   header_ = HeaderFieldsOf(project_);
+  // The running total over all projects can never be below one project's count.
+  settings_.sent_count = std::max(settings_.sent_count, project_.SentCount);
   settings_.path(FileKind::Projects) = file;
   files_.SetDirty(false);
   return true;
