@@ -11,6 +11,7 @@
 
 #include "app/history.h"
 #include "compose/personalisation.h"
+#include "compose/project_object.h"
 #include "send/smtp_setup.h"
 
 namespace tess {
@@ -24,12 +25,6 @@ inline constexpr uint8_t kFlagFieldLine = 2;     // the first recipients line ho
 // Bits of Project::HistoryFlags.
 inline constexpr uint8_t kHistoryChanged = 1;      // not written since it last changed
 inline constexpr uint8_t kHistoryCopyPending = 2;  // the publisher copy has not been sent yet
-
-// An object (image, sound) the HTML refers to, with its bytes.
-struct ProjectObject {
-  std::string name;
-  std::string bytes;
-};
 
 // The recipients file as the project file records it. The live analysis belongs to TDestForm;
 // ApplyStoredRecipients and TakeRecipients move it between the two.
