@@ -25,6 +25,13 @@ std::string JoinMailbox(const std::string& name, const std::string& address);
 // The name and address of such a value; a value without "<...>" at its end is all address.
 void SplitMailbox(const std::string& value, std::string& name, std::string& address);
 
+// Rebuilds the project's header lines from the fields, as every message build starts: the
+// fixed "Importance", "Mime-Version" and the date field, then sender, reply address, recipient
+// and subject. A sender or reply address that is filled in becomes the default of new projects
+// (defaultSender, defaultReplyTo are updated).
+void RebuildHeaderLines(Project& project, const HeaderFields& fields, std::string& defaultSender,
+                        std::string& defaultReplyTo);
+
 // The fields of a loaded project. The date field always starts again as "{$DATE}".
 HeaderFields HeaderFieldsOf(const Project& project);
 

@@ -43,5 +43,22 @@ TEST(HeaderFieldsTest, ComeFromTheProjectHeaderLines) {
   EXPECT_EQ(fields.Importance, "normal");
 }
 
+TEST(HeaderFieldsTest, RebuildWritesTheLinesAndRemembersFilledAddresses) {
+  Project project;
+  HeaderFields fields;
+  fields.SenderName = "Anne";
+  fields.SenderEmail = "anne@example.org";
+  fields.Subject = "Juin";
+  std::string default_sender = "old <old@example.org>";
+  std::string default_reply = "keep <keep@example.org>";
+  RebuildHeaderLines(project, fields, default_sender, default_reply);
+  EXPECT_EQ(project.HeaderLines,
+            (std::vector<std::string>{"Importance=normal", "Mime-Version=1.0", "Date={$DATE}",
+                                      "From=Anne <anne@example.org>", "Reply-To= <>", "To= <>",
+                                      "Subject=Juin"}));
+  EXPECT_EQ(default_sender, "Anne <anne@example.org>");
+  EXPECT_EQ(default_reply, "keep <keep@example.org>");  // empty fields leave the default
+}
+
 }  // namespace
 }  // namespace tess
