@@ -53,20 +53,6 @@ std::string ParseOptions(const std::vector<std::string>& args, MergeOptions& opt
   return "";
 }
 
-// The record numbered wanted (from 1, after any field-name line); false when the file is
-// shorter.
-bool FindRecord(TDestForm& recipients, int64_t wanted, RecipientRecord& record) {
-  bool found = false;
-  recipients.ForEachRecord(
-      [&](int64_t number, const std::string& line, const std::vector<std::string>&) {
-        if (number < wanted) return true;
-        recipients.SplitRecord(line, record);
-        found = true;
-        return false;
-      });
-  return found;
-}
-
 }  // namespace
 
 int RunMergeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -90,7 +76,7 @@ int RunMergeCommand(const std::vector<std::string>& args, std::ostream& out, std
     recipients.SetRecipientsFile(options.recipients, false, -1, -1);
   }
   RecipientRecord record;
-  if (options.record > 0 && !FindRecord(recipients, options.record, record)) {
+  if (options.record > 0 && !recipients.ReadRecord(options.record, record)) {
     err << "tessaline-cli merge: " << options.recipients << " has no record " << options.record
         << "\n";
     return 1;

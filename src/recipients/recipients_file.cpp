@@ -183,6 +183,18 @@ int64_t TDestForm::ForEachRecord(const RecordCallback& callback) {
   return ReadDelimitedFile(file_name_, separator, first_line_flag_ ? 2 : 1, callback);
 }
 
+bool TDestForm::ReadRecord(int64_t number, RecipientRecord& record) {
+  bool found = false;
+  ForEachRecord([&](int64_t current, const std::string& line, const std::vector<std::string>&) {
+    if (current < number) return true;
+    // An empty line is numbered but never handed over: passing its number means it was empty.
+    SplitRecord(current == number ? std::string_view(line) : std::string_view(), record);
+    found = true;
+    return false;
+  });
+  return found;
+}
+
 bool TDestForm::CheckFileChange() {
   bool changed = false;
   if (tess::FileStamp(file_name_) != file_stamp_) {

@@ -95,6 +95,9 @@ class TDestForm {
   // visited (empty ones and the one that stopped the reading included), -1 when the file does
   // not exist. A read error is passed on as std::system_error.
   int64_t ForEachRecord(const RecordCallback& callback);
+  // The record numbered number (from 1, after any field-name line), split and padded as
+  // SplitRecord does; false when the file has fewer records.
+  bool ReadRecord(int64_t number, RecipientRecord& record);
 
   // The watch: when the file's stamp differs from FileStamp(), sets the file again (its
   // first-line flag detected afresh, any stored count dropped); then counts the file if it

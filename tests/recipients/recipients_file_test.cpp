@@ -407,6 +407,16 @@ TEST_F(RecipientsFileTest, ForEachRecordNumbersRecordsAfterTheFieldNames) {
   EXPECT_THAT(seen[9].values, ElementsAre("user10@example.org"));
 }
 
+TEST_F(RecipientsFileTest, ReadRecordFindsARecordByItsNumber) {
+  Set("Nom;Email\r\nLi;l@x.org\r\n\r\nBo;b@x.org\r\n");
+  RecipientRecord record;
+  ASSERT_TRUE(dest_.ReadRecord(3, record));
+  EXPECT_THAT(record, ElementsAre("Bo", "b@x.org"));
+  ASSERT_TRUE(dest_.ReadRecord(2, record));  // the empty line: every field empty
+  EXPECT_THAT(record, ElementsAre("", ""));
+  EXPECT_FALSE(dest_.ReadRecord(4, record));
+}
+
 // A session splits each line with SplitRecord, the other readers get ForEachRecord's values:
 // both must see the same fields, quotes and blanks however placed.
 TEST_F(RecipientsFileTest, ForEachRecordSplitsAsSplitRecord) {
