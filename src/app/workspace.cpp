@@ -62,7 +62,12 @@ Workspace::~Workspace() {
 }
 
 void Workspace::Start(const std::vector<std::string>& args) {
+  LoadEnvironment();
   started_ = true;
+  HandleCommandLine(args);
+}
+
+void Workspace::LoadEnvironment() {
   InstallSharedResources();
   texts_.OpenFromSettings();
   main_state_.Assign(0);
@@ -80,8 +85,9 @@ void Workspace::Start(const std::vector<std::string>& args) {
   if (settings_.log_file.empty()) settings_.log_file = "log.txt";
   settings_.log_file = ResolveInFolder(settings_.log_file, FolderOf(settings_.path(FileKind::Log)));
   SetState(msSending, false);
+}
 
-  // What the window's start message does once the window shows.
+void Workspace::HandleCommandLine(const std::vector<std::string>& args) {
   SetState(msStarted, true);
   files_.ReadList();
   std::string project_file = settings_.last_project;

@@ -41,6 +41,9 @@ class Workspace {
   // case) and otherwise run as a batch file (RunBatchFile) before the last project opens.
   // Without a project to open, or when it cannot be opened, a new project is created.
   void Start(const std::vector<std::string>& args);
+  // The first half of Start alone, for a front end that works on one given project without
+  // the start-up rule, and without writing the settings back: resources, language, settings.
+  void LoadEnvironment();
 
   // --- State ---------------------------------------------------------------------------------
   void SetState(int flag, bool on) { main_state_.Set(flag, on); }
@@ -99,6 +102,8 @@ class Workspace {
   std::function<void()> OnDisplayChanged;
 
  private:
+  // What the window's start message does once the window shows.
+  void HandleCommandLine(const std::vector<std::string>& args);
   void WireRecentProjects();
   void WireRecipients();
   bool LoadFile(const std::string& file);
