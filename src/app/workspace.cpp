@@ -182,6 +182,77 @@ void Workspace::ContentChanged() {
   project_.ReleaseDirty = true;
 }
 
+// --- HTML version and its objects ---------------------------------------------------------------
+
+HtmlDocument Workspace::Document() {
+  return HtmlDocument{project_.HtmlSource, project_.Url,   project_.Base,
+                      project_.Objects,    project_.Embed, background_};
+}
+
+void Workspace::AfterAnalysis(const HtmlAnalysis& analysis) {
+  if (analysis.FramesMet) MessageDialog(Lookup("qsFrames"), "Attention", mbOK);
+  ContentChanged();
+}
+
+void Workspace::AnalyseHtml() {
+  HtmlDocument document = Document();
+  AfterAnalysis(tess::AnalyseHtml(document, Fetcher));
+}
+
+bool Workspace::LoadHtml(const std::string& location) {
+  HtmlDocument document = Document();
+  const std::optional<HtmlAnalysis> analysis = tess::LoadHtml(document, location, Fetcher);
+  if (!analysis) return false;
+  AfterAnalysis(*analysis);
+  return true;
+}
+
+void Workspace::ClearHtml() {
+  HtmlDocument document = Document();
+  tess::ClearHtml(document);
+  ContentChanged();
+}
+
+void Workspace::EmbedAllObjects() {
+  EmbedAllWebObjects(project_.Objects, project_.Embed);
+  ContentChanged();
+}
+
+void Workspace::EmbedNoObjects() {
+  EmbedNoWebObjects(project_.Embed);
+  ContentChanged();
+}
+
+bool Workspace::SwitchEmbed(int index) {
+  if (!tess::SwitchEmbed(project_.Objects, project_.Embed, index)) return false;
+  ContentChanged();
+  return true;
+}
+
+bool Workspace::AddImageToEmbed(std::string_view src) {
+  if (!tess::AddImageToEmbed(project_.Objects, project_.Embed, src, project_.Base)) return false;
+  ContentChanged();
+  return true;
+}
+
+bool Workspace::RemoveImageFromEmbed(std::string_view src) {
+  if (!tess::RemoveImageFromEmbed(project_.Embed, src, project_.Base)) return false;
+  ContentChanged();
+  return true;
+}
+
+void Workspace::AddAttachment(const std::string& file) {
+  attachments_.Add(file);
+  project_.Attachments = attachments_.Paths();
+  ContentChanged();
+}
+
+void Workspace::RemoveAttachmentRow(int row) {
+  attachments_.RemoveRow(row);
+  project_.Attachments = attachments_.Paths();
+  ContentChanged();
+}
+
 // --- Handlers of the recent-projects manager ----------------------------------------------------
 
 void Workspace::WireRecentProjects() {
@@ -209,6 +280,8 @@ void Workspace::ResetToNewProject() {
   ResetProject(project_, ProjectDefaultsFrom(settings_));
   recipients_.SetRecipientsFile("", false, -1, -1);
   header_ = HeaderFieldsOf(project_);
+  background_ = PageBackground();
+  attachments_.SetPaths(project_.Attachments);
   files_.SetDirty(false);
 }
 
@@ -224,6 +297,12 @@ bool Workspace::LoadFile(const std::string& file) {
   ApplyStoredRecipients(project_, recipients_);
   loading_ = false;
   header_ = HeaderFieldsOf(project_);
+  attachments_.SetPaths(project_.Attachments);
+  // The objects the HTML refers to are looked for again, as the page is shown.
+  HtmlDocument document = Document();
+  if (tess::AnalyseHtml(document, Fetcher).FramesMet) {
+    MessageDialog(Lookup("qsFrames"), "Attention", mbOK);
+  }
   // The running total over all projects can never be below one project's count.
   settings_.sent_count = std::max(settings_.sent_count, project_.SentCount);
   settings_.path(FileKind::Projects) = file;

@@ -18,6 +18,7 @@
 #include "app/project.h"
 #include "app/recent_projects.h"
 #include "app/settings.h"
+#include "compose/html_objects.h"
 #include "recipients/recipients_file.h"
 
 namespace tess {
@@ -77,6 +78,27 @@ class Workspace {
   void AddHistoryEvent(std::string_view text);
   // Writes the history into the project file after a session.
   bool WriteHistory();
+  // --- HTML version and its objects -------------------------------------------------------------
+  // Brings the objects in step with the HTML source (references made absolute, BASE removed,
+  // new objects loaded and embedded, unused ones dropped); warns "qsFrames" for frames.
+  void AnalyseHtml();
+  // Replaces the HTML version by the page at a local path or web address; false for any other
+  // kind of location.
+  bool LoadHtml(const std::string& location);
+  void ClearHtml();
+  // The objects page: "Inclure tous", "Inclure aucun", switching the web object of one row, and
+  // the preview's two items for the image under the pointer.
+  void EmbedAllObjects();
+  void EmbedNoObjects();
+  bool SwitchEmbed(int index);
+  bool AddImageToEmbed(std::string_view src);
+  bool RemoveImageFromEmbed(std::string_view src);
+  const PageBackground& Background() const { return background_; }
+  // The attachments page, with the file sizes it shows.
+  AttachmentList& Attachments() { return attachments_; }
+  void AddAttachment(const std::string& file);
+  void RemoveAttachmentRow(int row);
+
   // A header field, the text or the HTML changed: the GUI calls it 2,000 ms after the last
   // edit, the command line at once.
   void ContentChanged();
@@ -100,6 +122,8 @@ class Workspace {
   std::function<std::string(const std::string& current)> ChooseSaveFile;
   // The caption or the record count changed.
   std::function<void()> OnDisplayChanged;
+  // Fetches web objects (the download window); none: a web object fails to load.
+  ObjectFetcher* Fetcher = nullptr;
 
  private:
   // What the window's start message does once the window shows.
@@ -109,6 +133,8 @@ class Workspace {
   bool LoadFile(const std::string& file);
   bool SaveFile(const std::string& file);
   void ResetToNewProject();
+  HtmlDocument Document();
+  void AfterAnalysis(const HtmlAnalysis& analysis);
   void ShowRecordCount(int64_t count);
   void SetCaption(const std::string& file);
   void ReadSettingsSafely();
@@ -121,6 +147,8 @@ class Workspace {
   TDestForm recipients_;
   TFileMenuHandler files_;
   HeaderFields header_;
+  PageBackground background_;
+  AttachmentList attachments_;
   std::array<std::string, kFileKindCount> file_filters_;
   TFlagByte main_state_;
   TFlagByte setup_options_{kDefaultSetupOptions};

@@ -10,6 +10,7 @@
 #include "app/settings.h"
 #include "app/workspace.h"
 #include "cli/cli_text.h"
+#include "compose/html_objects.h"
 #include "platform/files.h"
 #include "recipients/recipients_file.h"
 #include "util/text_encoding.h"
@@ -49,18 +50,25 @@ Change MailboxPart(std::string header, bool isName, std::string value) {
   };
 }
 
-Change FileContent(std::string file, bool html) {
+Change TextBody(std::string file) {
   return [=](Project& project) -> std::string {
     std::optional<std::string> bytes = ReadWholeFile(file);
     if (!bytes) return "cannot read " + file;
     // Files from outside are taken as UTF-8, else as Windows-1252.
-    std::string text = TextToUtf8(*bytes);
-    if (html) {
-      project.HtmlSource = std::move(text);
-      project.SetUrl(file);
-    } else {
-      project.TextBody = std::move(text);
-    }
+    project.TextBody = TextToUtf8(*bytes);
+    return std::string();
+  };
+}
+
+// The page becomes the HTML version as an import makes it: its location and base are kept,
+// its references made absolute and the local objects it names loaded and embedded.
+Change HtmlPage(std::string file) {
+  return [=](Project& project) -> std::string {
+    if (!FileExists(file)) return "no such page: " + file;
+    PageBackground background;
+    HtmlDocument document{project.HtmlSource, project.Url,   project.Base,
+                          project.Objects,    project.Embed, background};
+    LoadHtml(document, file, nullptr);
     return std::string();
   };
 }
@@ -108,8 +116,10 @@ std::string ParseChanges(const std::vector<std::string>& args, size_t first,
         p.SetHeaderValue("Subject", value);
         return std::string();
       });
-    } else if (option == "--text" || option == "--html") {
-      changes.push_back(FileContent(Absolute(value), option == "--html"));
+    } else if (option == "--text") {
+      changes.push_back(TextBody(Absolute(value)));
+    } else if (option == "--html") {
+      changes.push_back(HtmlPage(Absolute(value)));
     } else if (option == "--recipients") {
       changes.push_back(Recipients(Absolute(value)));
     } else if (option == "--attach") {
