@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 #include "app/history.h"
 #include "app/message_dialogs.h"
 #include "app/project_file.h"
 #include "app/resources.h"
 #include "platform/clock.h"
+#include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/settings_tree.h"
@@ -251,6 +253,59 @@ void Workspace::RemoveAttachmentRow(int row) {
   attachments_.RemoveRow(row);
   project_.Attachments = attachments_.Paths();
   ContentChanged();
+}
+
+// --- The message
+// ----------------------------------------------------------------------------------
+
+MessageInput Workspace::MessageInputFor(bool useHtml, const std::string& extraHeaderLine) {
+  RebuildHeaderLines(project_, header_, settings_.sender, settings_.reply_to);
+  MessageInput input;
+  for (size_t i = 0; i < kHeaderNames.size(); ++i) {
+    input.HeaderValues[i] = project_.HeaderValue(kHeaderNames[i]);
+  }
+  input.ExtraHeaderLine = extraHeaderLine;
+  input.TextBody = project_.TextBody;
+  input.HtmlSource = project_.HtmlSource;
+  input.UseHtml = useHtml;
+  input.Attachments = project_.Attachments;
+  input.Objects = project_.Objects;
+  input.Embed = project_.Embed;
+  input.Charset = project_.Charset.empty() ? "UTF-8" : project_.Charset;
+  input.Signature = HasSetupOption(soSignature);
+  input.EightBit = HasSetupOption(soEightBit);
+  if (input.Signature) {
+    input.TextSignature = texts_.ExpandUrlKeys(texts_.ReadScrambled("AdsText"));
+    input.HtmlSignature = texts_.ExpandUrlKeys(texts_.ReadScrambled("AdsHtml"));
+  }
+  input.Base = project_.Base;
+  input.SmtpSender = project_.Smtp.Sender;
+  return input;
+}
+
+int64_t Workspace::BuildMessage(std::vector<std::string>& lines, bool useHtml,
+                                const std::string& extraHeaderLine, const RecipientRecord* record) {
+  const MessageInput input = MessageInputFor(useHtml, extraHeaderLine);
+  const MergeInput merge{record, recipients_.FieldNames(), project_.GlobalVars};
+  last_message_size_ = tess::BuildMessage(input, merge, lines);
+  return last_message_size_;
+}
+
+std::string Workspace::MessageSizeText() {
+  return Format(Lookup("qsMsgSize"), {last_message_size_});
+}
+
+std::string Workspace::SavePreview(Preview kind, bool open) {
+  std::vector<std::string> lines;
+  BuildMessage(lines, kind != Preview::kTextOnly, "", nullptr);
+  std::string text;
+  text.reserve(static_cast<size_t>(last_message_size_));
+  for (const std::string& line : lines) text.append(line).append("\r\n");
+  const std::string file =
+      AppFolder() + (kind == Preview::kBrowser ? "preview.mhtml" : "preview.eml");
+  if (!WriteFileAtomically(file, text)) throw std::runtime_error("cannot write " + file);
+  if (open) OpenWithDesktop(file);
+  return file;
 }
 
 // --- Handlers of the recent-projects manager ----------------------------------------------------

@@ -19,6 +19,7 @@
 #include "app/recent_projects.h"
 #include "app/settings.h"
 #include "compose/html_objects.h"
+#include "compose/mime_builder.h"
 #include "recipients/recipients_file.h"
 
 namespace tess {
@@ -99,6 +100,23 @@ class Workspace {
   void AddAttachment(const std::string& file);
   void RemoveAttachmentRow(int row);
 
+  // --- The message ----------------------------------------------------------------------------
+  // Everything a build reads besides the recipient, the header lines rebuilt from the header
+  // fields first. A session takes it once. Throws EConvertError for a damaged signature text.
+  MessageInput MessageInputFor(bool useHtml, const std::string& extraHeaderLine);
+  // Builds the message for record (nullptr: as written) into lines; returns its size and keeps
+  // it as LastMessageSize. An attachment that cannot be read throws EFOpenError.
+  int64_t BuildMessage(std::vector<std::string>& lines, bool useHtml,
+                       const std::string& extraHeaderLine, const RecipientRecord* record);
+  int64_t LastMessageSize() const { return last_message_size_; }
+  // "qsMsgSize" with the last size, for the status bar.
+  std::string MessageSizeText();
+  // The previews: the message with its HTML ("preview.eml"), with its text part only (also
+  // "preview.eml"), or as a web archive ("preview.mhtml"), written in AppFolder() and handed to
+  // the desktop when open is set. Returns the file; a failed write throws std::runtime_error.
+  enum class Preview { kMailReader, kTextOnly, kBrowser };
+  std::string SavePreview(Preview kind, bool open);
+
   // A header field, the text or the HTML changed: the GUI calls it 2,000 ms after the last
   // edit, the command line at once.
   void ContentChanged();
@@ -154,6 +172,7 @@ class Workspace {
   TFlagByte setup_options_{kDefaultSetupOptions};
   std::string caption_ = "Tessaline";
   std::string record_count_text_;
+  int64_t last_message_size_ = 0;
   bool started_ = false;
   bool loading_ = false;  // the stored recipients file is being set during a load
 };

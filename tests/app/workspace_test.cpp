@@ -1,5 +1,6 @@
 #include "app/workspace.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <memory>
@@ -202,6 +203,63 @@ TEST_F(WorkspaceTest, SettingsAreWrittenBackWithTheLastProject) {
   EXPECT_EQ(settings.last_project, file);
   EXPECT_EQ(settings.setup, 1 << soAutoSave);
   EXPECT_EQ(settings.path(FileKind::Projects), file);
+}
+
+TEST_F(WorkspaceTest, BuildsTheMessageFromTheFieldsAndSavesPreviews) {
+  auto workspace = Started();
+  workspace->header().SenderName = "Anne";
+  workspace->header().SenderEmail = "anne@example.org";
+  workspace->header().Subject = "Juin";
+  workspace->project().TextBody = "Bonjour\r\n";
+  WriteFile(home_.File("page.html"), "<html><body><p>Bonjour</p></body></html>");
+  ASSERT_TRUE(workspace->LoadHtml(home_.File("page.html")));
+
+  std::vector<std::string> lines;
+  const int64_t size = workspace->BuildMessage(lines, true, "", nullptr);
+  EXPECT_EQ(size, workspace->LastMessageSize());
+  EXPECT_NE(workspace->MessageSizeText().find(std::to_string(size)), std::string::npos);
+  EXPECT_EQ(lines.at(0), "From: Anne <anne@example.org>");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Subject: Juin"), lines.end());
+  // The sender typed in becomes the default of new projects.
+  EXPECT_EQ(workspace->settings().sender, "Anne <anne@example.org>");
+
+  const std::string mail = workspace->SavePreview(Workspace::Preview::kMailReader, false);
+  EXPECT_EQ(mail, AppFolder() + "preview.eml");
+  EXPECT_NE(testing_support::ReadFile(mail).find("text/html"), std::string::npos);
+  workspace->SavePreview(Workspace::Preview::kTextOnly, false);
+  EXPECT_EQ(testing_support::ReadFile(mail).find("text/html"), std::string::npos);
+  const std::string web = workspace->SavePreview(Workspace::Preview::kBrowser, false);
+  EXPECT_EQ(web, AppFolder() + "preview.mhtml");
+  EXPECT_NE(testing_support::ReadFile(web).find("multipart/alternative"), std::string::npos);
+}
+
+TEST_F(WorkspaceTest, ObjectsFollowTheHtmlAndTheEmbedSwitches) {
+  auto workspace = Started();
+  WriteFile(home_.File("logo.png"), "PNG");
+  WriteFile(home_.File("page.html"),
+            "<body><img src=\"logo.png\"><img src=\"http://example.invalid/a.gif\">"
+            "<iframe src=\"x.html\"></iframe></body>");
+  ASSERT_TRUE(workspace->LoadHtml(home_.File("page.html")));
+  // Frames are warned about; the local image is loaded and embedded, the web one cannot be
+  // fetched without a fetcher: it stays listed, empty and out of the message.
+  ASSERT_EQ(host_.shown.size(), 1u);
+  EXPECT_EQ(host_.shown[0].title, "Attention");
+  ASSERT_EQ(workspace->project().Objects.size(), 2u);
+  EXPECT_EQ(workspace->project().Objects[0].bytes, "PNG");
+  EXPECT_EQ(workspace->project().Objects[1].bytes, "");
+  EXPECT_EQ(workspace->project().Embed, std::vector<std::string>{home_.File("logo.png")});
+  EXPECT_TRUE(workspace->ProjectDirty());
+
+  workspace->EmbedNoObjects();  // only web objects leave
+  EXPECT_EQ(workspace->project().Embed.size(), 1u);
+  workspace->ClearHtml();
+  EXPECT_TRUE(workspace->project().Objects.empty());
+  EXPECT_TRUE(workspace->project().Embed.empty());
+
+  WriteFile(home_.File("notes.txt"), "12345");
+  workspace->AddAttachment(home_.File("notes.txt"));
+  EXPECT_EQ(workspace->project().Attachments, std::vector<std::string>{home_.File("notes.txt")});
+  EXPECT_NE(workspace->Attachments().SizeText(0).find('5'), std::string::npos);
 }
 
 }  // namespace
