@@ -179,7 +179,14 @@ bool Workspace::WriteHistory() {
 }
 
 void Workspace::ContentChanged() {
-  // The message itself is built here once the MIME builder exists, to show its size.
+  // The message is built once, for its size; a message that cannot be built now (an
+  // attachment that cannot be read) keeps the last size and says so when it is sent.
+  try {
+    std::vector<std::string> lines;
+    BuildMessage(lines, true, "", nullptr);
+  } catch (const std::exception&) {
+  }
+  if (OnDisplayChanged) OnDisplayChanged();
   SetDirtyProject();
   project_.ReleaseDirty = true;
 }
@@ -370,6 +377,8 @@ bool Workspace::SaveFile(const std::string& file) {
       MessageDialog(Lookup("qsFileAlreadyExists"), file, mbYes | mbNo) == mrNo) {
     return false;
   }
+  // What the fields hold now is what is saved, even when no build has run since the last edit.
+  RebuildHeaderLines(project_, header_, settings_.sender, settings_.reply_to);
   TakeRecipients(project_, recipients_);
   const FileStatus status = SaveProject(file, project_, settings_.history_key);
   if (!status.ok()) {

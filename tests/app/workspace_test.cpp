@@ -76,7 +76,7 @@ class WorkspaceTest : public ::testing::Test {
   // A saved project whose subject is subject.
   std::string SavedProject(const std::string& name, const std::string& subject) {
     auto workspace = Started();
-    workspace->project().SetHeaderValue("Subject", subject);
+    workspace->header().Subject = subject;
     const std::string file = home_.File(name);
     EXPECT_TRUE(workspace->SaveProjectAs(file));
     return file;
@@ -142,7 +142,7 @@ TEST_F(WorkspaceTest, MissingOrDamagedProjectsEndInANewProject) {
 TEST_F(WorkspaceTest, ClosingAChangedProjectAsksAndHonoursTheAnswer) {
   const std::string file = SavedProject("a.mlg", "first");
   auto workspace = Started({file});
-  workspace->project().SetHeaderValue("Subject", "second");
+  workspace->header().Subject = "second";
   workspace->ContentChanged();
   ASSERT_TRUE(workspace->ProjectDirty());
 
@@ -162,7 +162,7 @@ TEST_F(WorkspaceTest, ClosingAChangedProjectAsksAndHonoursTheAnswer) {
   // With automatic saving nothing is asked.
   ASSERT_TRUE(workspace->OpenProjectFile(file));
   workspace->SetSetupOptions(workspace->SetupOptions() | (1 << soAutoSave));
-  workspace->project().SetHeaderValue("Subject", "third");
+  workspace->header().Subject = "third";
   workspace->ContentChanged();
   host_.shown.clear();
   EXPECT_TRUE(workspace->CloseQuery());
