@@ -104,6 +104,9 @@ void ReadVersion4Settings(const Settings& in, Project& project) {
   smtp.Username = in.Text("SmtpUsername", smtp.Username);
   smtp.Password = in.Text("SmtpPassword", smtp.Password);
   smtp.Port = in.Int("SmtpPort", kDefaultSmtpPort);
+  // Files from before the encryption choice, and values no version writes, mean "auto".
+  smtp.Security = in.Int("SmtpSecurity", ssAuto);
+  if (smtp.Security < ssAuto || smtp.Security > ssNone) smtp.Security = ssAuto;
   project.GlobalVars.SetCommaText(in.Text("GlobalVars"));
 }
 
@@ -204,6 +207,7 @@ void WriteProjectSettings(TQDB& out, const Project& project) {
   out.WriteSettingInt("SmtpPort", smtp.Port);
   out.WriteSettingBool("SmtpAuth", smtp.Auth);
   out.WriteSettingInt("SmtpTimeout", smtp.Timeout);
+  out.WriteSettingInt("SmtpSecurity", smtp.Security);
   out.WriteSettingText("Id", project.ProjectId);
   out.WriteSettingText("GlobalVars", GlobalVarsText(project.GlobalVars));
 }

@@ -215,6 +215,8 @@ void TSettings::ReadSettings(SettingsTree& tree) {
       smtp.password = ReadText(tree, key, k::smtp::kPassword, smtp.password);
       smtp.logfile = ReadText(tree, key, k::smtp::kLogfile, smtp.logfile);
       if (!smtp.logfile.empty()) smtp.logfile = ResolveInFolder(smtp.logfile, AppFolder());
+      smtp.security = ReadNumber(tree, key, k::smtp::kSecurity, smtp.security);
+      smtp.ca_file = ReadText(tree, key, k::smtp::kCaFile, smtp.ca_file);
     }
     const bool paths_open = tree.CreateKey(k::paths::kKey);
     for (int kind = 0; kind < kFileKindCount; ++kind) {
@@ -289,6 +291,8 @@ bool TSettings::WriteSettings(SettingsTree& tree) const {
     out.Flag(k::smtp::kAuth, smtp.auth);
     out.Text(k::smtp::kUsername, smtp.username);
     out.Text(k::smtp::kPassword, smtp.password);
+    out.Number(k::smtp::kSecurity, smtp.security);
+    out.Text(k::smtp::kCaFile, smtp.ca_file);
   }
   if (out.Open(k::send::kKey)) {
     out.Flag(k::send::kQuickSend, quick_send);
@@ -322,6 +326,30 @@ bool TSettings::WriteSettings(SettingsTree& tree) const {
   }
   if (out.Open(k::kProduct)) out.Text(k::kNumericDomain, numeric_domain);
   return out.ok();
+}
+
+TSmtpSetup SmtpSetupOf(const SmtpValues& values) {
+  TSmtpSetup setup;
+  setup.Server = values.server;
+  setup.Sender = values.sender;
+  setup.Auth = values.auth;
+  setup.Username = values.username;
+  setup.Password = values.password;
+  setup.Timeout = values.timeout;
+  setup.Port = values.port;
+  setup.Security = values.security;
+  return setup;
+}
+
+void StoreSmtpSetup(SmtpValues& values, const TSmtpSetup& setup) {
+  values.server = setup.Server;
+  values.sender = setup.Sender;
+  values.auth = setup.Auth;
+  values.username = setup.Username;
+  values.password = setup.Password;
+  values.timeout = setup.Timeout;
+  values.port = setup.Port;
+  values.security = setup.Security;
 }
 
 bool WriteInstallKeys(SettingsTree& tree, std::string_view exeFile) {

@@ -19,6 +19,7 @@
 
 #include "app/main_state.h"
 #include "platform/settings_tree.h"
+#include "send/smtp_setup.h"
 
 namespace tess {
 
@@ -61,10 +62,17 @@ struct SmtpValues {
   int32_t timeout = 60;  // seconds
   bool auth = false;
   std::string username;
-  std::string password;  // kept in clear, as it always was
-  std::string logfile;   // absolute once read; read only, never written
+  std::string password;       // kept in clear, as it always was
+  std::string logfile;        // absolute once read; read only, never written
+  int32_t security = ssAuto;  // an SmtpSecurity value
+  std::string ca_file;        // a CA certificate file trusted besides the system's; "" for none
   bool operator==(const SmtpValues&) const = default;
 };
+
+// The session SMTP settings as a record, and a record stored back into them (the log file and
+// the CA file, which no record holds, stay).
+TSmtpSetup SmtpSetupOf(const SmtpValues& values);
+void StoreSmtpSetup(SmtpValues& values, const TSmtpSetup& setup);
 
 // The main window's placement. state: 0 normal, 1 minimised, 2 maximised; the bounds are those
 // of the normal state.

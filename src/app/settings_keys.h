@@ -82,6 +82,9 @@ inline constexpr std::string_view kAuth = "Auth";
 inline constexpr std::string_view kUsername = "Username";
 inline constexpr std::string_view kPassword = "Password";
 inline constexpr std::string_view kLogfile = "Logfile";
+// The encryption choice (an SmtpSecurity value) and a CA file trusted besides the system's.
+inline constexpr std::string_view kSecurity = "Security";
+inline constexpr std::string_view kCaFile = "CaFile";
 }  // namespace smtp
 
 namespace paths {

@@ -33,6 +33,7 @@ ProjectDefaults Defaults() {
   defaults.smtp.Server = "session.example.org";
   defaults.smtp.Sender = "bounce@example.org";
   defaults.smtp.Username = "session-user";
+  defaults.smtp.Security = ssStartTls;
   return defaults;
 }
 
@@ -75,6 +76,7 @@ Project FullProject() {
   p.Smtp.Password = "s3cret;=";
   p.Smtp.Timeout = 120;
   p.Smtp.Port = 587;
+  p.Smtp.Security = ssTls;
   p.SetProjectId("Spring");
   p.GlobalVars.SetCommaText("Offer=10%,\"Shop=Le \"\"Bon\"\" Coin\",Empty=");
   p.SentCount = 1234;
@@ -128,6 +130,7 @@ TEST(ProjectFileTest, Version4RoundTripKeepsEveryField) {
   EXPECT_EQ(loaded.Smtp.Password, "s3cret;=");
   EXPECT_EQ(loaded.Smtp.Timeout, 120);
   EXPECT_EQ(loaded.Smtp.Port, 587);
+  EXPECT_EQ(loaded.Smtp.Security, ssTls);
   EXPECT_EQ(loaded.ProjectId, "spring");
   EXPECT_EQ(loaded.GlobalVars.Entries(), saved.GlobalVars.Entries());
   EXPECT_EQ(loaded.SentCount, 1234);
@@ -189,6 +192,7 @@ TEST(ProjectFileTest, ReadingAppliesDefaultsAndLineEndRules) {
   EXPECT_EQ(p.Smtp.Username, "session-user");
   EXPECT_EQ(p.Smtp.Timeout, 60);
   EXPECT_EQ(p.Smtp.Port, 25);
+  EXPECT_EQ(p.Smtp.Security, ssAuto);  // files from before the choice: not the session's value
   EXPECT_EQ(p.ProjectId, "autumn sale");
   EXPECT_EQ(p.Charset, "UTF-8");
   EXPECT_TRUE(p.HeaderLines.empty());

@@ -124,7 +124,9 @@ TEST_F(SettingsTest, EveryWrittenValueReadsBack) {
   out.sent_count = -2147483647 - 1;
   out.log_use = false;
   out.check_list = 0;
-  out.smtp = {"smtp.example.org", "bulk@example.org", 587, 120, true, "ann", "p=a\\ss\nword", ""};
+  out.smtp = {
+      "smtp.example.org",   "bulk@example.org", 587, 120, true, "ann", "p=a\\ss\nword", "", ssTls,
+      "/etc/ssl/own-ca.pem"};
   for (int kind = 0; kind < kFileKindCount; ++kind) {
     out.paths[kind] = scratch_.File("chosen/") + std::to_string(kind) + "/file.x";
   }
@@ -151,6 +153,22 @@ TEST_F(SettingsTest, EveryWrittenValueReadsBack) {
   EXPECT_EQ(Tree().ReadInteger(keys::window::kKey, keys::window::kState), 2);
   EXPECT_EQ(Tree().ReadInteger(keys::window::kKey, keys::window::kWidth), 1024);
   EXPECT_EQ(ReadFresh().window.state, 2);
+}
+
+// Saving a project copies its record into the session values; the files only the settings know
+// must survive that.
+TEST(SmtpValuesTest, RecordCopiesKeepTheSettingsOwnFiles) {
+  SmtpValues values;
+  values.logfile = "/var/log/smtp.txt";
+  values.ca_file = "/etc/ssl/own-ca.pem";
+  TSmtpSetup record{
+      "mx.example.org:2525", "spare", "me@example.org", true, "me", "pw", 0, 0, ssNone};
+  StoreSmtpSetup(values, record);
+  EXPECT_EQ(values.logfile, "/var/log/smtp.txt");
+  EXPECT_EQ(values.ca_file, "/etc/ssl/own-ca.pem");
+  EXPECT_EQ(values.security, ssNone);
+  record.Spare.clear();  // no settings value holds it
+  EXPECT_EQ(SmtpSetupOf(values), record);
 }
 
 TEST_F(SettingsTest, ValuesOfAnotherTypeOrEmptyFallBack) {

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Sends the same 20 KB message 1,000 times over one connection to Postfix's smtp-sink on
+# 127.0.0.1, with TSPAM (bench/smtp_bench.cpp, --run) and with Python's smtplib, and prints
+# the messages per second side by side. The goal: TSPAM faster than smtplib.
+#
+# Usage: bench/smtp_vs_python.sh [BENCH_BINARY]
+#   BENCH_BINARY defaults to ${TESSALINE_BUILD_DIR:-build}/bench/smtp_bench.
+#   COUNT (default 1000) sets the number of transactions, SIZE (default 20480) the message size.
+# Both sides send HELO/EHLO once, then per message "MAIL FROM", one "RCPT TO", "DATA", the
+# dot-stuffed message, an empty line and "." — the same bytes — and "QUIT" at the end.
+# Installs postfix (for /usr/sbin/smtp-sink only; the mail service itself is not used) when
+# it is missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bench=${1:-${TESSALINE_BUILD_DIR:-build}/bench/smtp_bench}
+count=${COUNT:-1000}
+size=${SIZE:-20480}
+if [ ! -x "$bench" ]; then
+  echo "smtp_vs_python: no bench binary at $bench (build the smtp_bench target)" >&2
+  exit 1
+fi
+if [ ! -x /usr/sbin/smtp-sink ]; then
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -q
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends postfix
+fi
+
+work=$(mktemp -d)
+sink_pid=
+cleanup() {
+  if [ -n "$sink_pid" ]; then kill "$sink_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+# -u: smtp-sink drops root privileges to this user once listening.
+sink_user=$(id -un)
+[ "$sink_user" = root ] && sink_user=nobody
+/usr/sbin/smtp-sink -u "$sink_user" "127.0.0.1:$port" 64 &
+sink_pid=$!
+for _ in $(seq 50); do
+  python3 -c "import socket,sys; socket.create_connection(('127.0.0.1', $port), 1)" 2>/dev/null && break
+  sleep 0.1
+done
+
+"$bench" --write-message "$work/message.eml" "$size"
+read -r cpp_count cpp_seconds _ < <("$bench" --run "127.0.0.1:$port" "$count" "$work/message.eml")
+
+read -r py_count py_seconds < <(python3 - "$port" "$count" "$work/message.eml" <<'PY'
+import smtplib, sys, time
+port, count, path = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+# The client adds an empty line after the message: give smtplib the same bytes.
+message = open(path, 'rb').read() + b'\r\n'
+start = time.perf_counter()
+client = smtplib.SMTP('127.0.0.1', port)
+client.helo()
+for _ in range(count):
+    code, _ = client.mail('bench@example.org')
+    assert code == 250
+    code, _ = client.rcpt('sink@example.org')
+    assert code == 250
+    code, _ = client.data(message)
+    assert code == 250
+client.quit()
+print(count, time.perf_counter() - start)
+PY
+)
+
+python3 - "$cpp_count" "$cpp_seconds" "$py_count" "$py_seconds" "$size" <<'PY'
+import sys
+cpp_count, cpp_seconds, py_count, py_seconds, size = sys.argv[1:]
+cpp_rate = int(cpp_count) / float(cpp_seconds)
+py_rate = int(py_count) / float(py_seconds)
+print(f"{int(cpp_count)} transactions of a {int(size)}-byte message over one connection to smtp-sink")
+print(f"TSPAM           {cpp_rate:10.0f} messages/s ({float(cpp_seconds):.3f} s)")
+print(f"Python smtplib  {py_rate:10.0f} messages/s ({float(py_seconds):.3f} s)")
+print(f"ratio           {cpp_rate / py_rate:10.2f}x")
+PY
