@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/settings_tree.h"
+#include "send/default_account.h"
 #include "util/format.h"
 #include "util/paths.h"
 
@@ -36,18 +37,13 @@ ProjectDefaults ProjectDefaultsFrom(const TSettings& settings) {
   defaults.sender = settings.sender;
   defaults.replyTo = settings.reply_to;
   if (!settings.charset.empty()) defaults.charset = settings.charset;
-  defaults.smtp.Server = settings.smtp.server;
-  defaults.smtp.Sender = settings.smtp.sender;
-  defaults.smtp.Auth = settings.smtp.auth;
-  defaults.smtp.Username = settings.smtp.username;
-  defaults.smtp.Password = settings.smtp.password;
-  defaults.smtp.Timeout = settings.smtp.timeout;
-  defaults.smtp.Port = settings.smtp.port;
+  defaults.smtp = SmtpSetupOf(settings.smtp);
   defaults.historyKey = settings.history_key;
   return defaults;
 }
 
-Workspace::Workspace(Host& host) : host_(host) {
+Workspace::Workspace(Host& host) : host_(host), web_fetcher_(host) {
+  Fetcher = &web_fetcher_;
   WireRecentProjects();
   WireRecipients();
 }
@@ -80,7 +76,13 @@ void Workspace::LoadEnvironment() {
     WriteInstallKeys(CurrentUserSettings(), ProgramFile());
   } catch (const std::exception&) {
   }
+  // The desktop's mail account gives the session's server and sender until the settings say
+  // otherwise.
+  const DefaultAccount account = FindDefaultAccount();
+  StoreSmtpSetup(settings_.smtp, StartupSmtpSetup(account));
+  settings_.test_address = account.address;
   ReadSettingsSafely();
+  web_fetcher_.client().SetCaFile(settings_.smtp.ca_file);
   SetSetupOptions(static_cast<uint8_t>(settings_.setup));
   SetUpRecentProjects();
   if (settings_.log_file.empty()) settings_.log_file = FileNameOf(settings_.path(FileKind::Log));
@@ -262,6 +264,14 @@ void Workspace::RemoveAttachmentRow(int row) {
   ContentChanged();
 }
 
+void Workspace::ConfigureSmtpClient(TSPAM& client) {
+  client.Setup(project_.Smtp);
+  client.CaFile = settings_.smtp.ca_file;
+  client.Texts = [this](std::string_view key) { return Lookup(key); };
+  client.Pump = [this] { host_.Pump(); };
+  client.Cancelled = [this] { return HasState(msAbortRequested); };
+}
+
 // --- The message
 // ----------------------------------------------------------------------------------
 
@@ -342,6 +352,7 @@ void Workspace::ResetToNewProject() {
   ResetProject(project_, ProjectDefaultsFrom(settings_));
   recipients_.SetRecipientsFile("", false, -1, -1);
   header_ = HeaderFieldsOf(project_);
+  smtp_page_.Show(project_.Smtp);
   background_ = PageBackground();
   attachments_.SetPaths(project_.Attachments);
   files_.SetDirty(false);
@@ -359,6 +370,7 @@ bool Workspace::LoadFile(const std::string& file) {
   ApplyStoredRecipients(project_, recipients_);
   loading_ = false;
   header_ = HeaderFieldsOf(project_);
+  smtp_page_.Show(project_.Smtp);
   attachments_.SetPaths(project_.Attachments);
   // The objects the HTML refers to are looked for again, as the page is shown.
   HtmlDocument document = Document();
@@ -386,8 +398,10 @@ bool Workspace::SaveFile(const std::string& file) {
     return false;
   }
   settings_.path(FileKind::Projects) = file;
-  // The character set of the project saved last is the one new projects start with.
+  // The character set and the SMTP settings of the project saved last are the ones new
+  // projects start with.
   settings_.charset = project_.Charset;
+  StoreSmtpSetup(settings_.smtp, project_.Smtp);
   return true;
 }
 

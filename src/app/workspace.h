@@ -18,9 +18,12 @@
 #include "app/project.h"
 #include "app/recent_projects.h"
 #include "app/settings.h"
+#include "app/web_fetcher.h"
 #include "compose/html_objects.h"
 #include "compose/mime_builder.h"
 #include "recipients/recipients_file.h"
+#include "send/smtp_setup.h"
+#include "send/spam.h"
 
 namespace tess {
 
@@ -100,6 +103,10 @@ class Workspace {
   void AddAttachment(const std::string& file);
   void RemoveAttachmentRow(int row);
 
+  // An SMTP client set up from the project's record, the trusted CA file of the settings, the
+  // language's texts and the Host's event pump.
+  void ConfigureSmtpClient(TSPAM& client);
+
   // --- The message ----------------------------------------------------------------------------
   // Everything a build reads besides the recipient, the header lines rebuilt from the header
   // fields first. A session takes it once. Throws EConvertError for a damaged signature text.
@@ -128,6 +135,12 @@ class Workspace {
   TDestForm& recipients() { return recipients_; }
   TLanguageStore& texts() { return texts_; }
   TFileMenuHandler& files() { return files_; }
+  // The SMTP fields of the sending page and the "Propriétés" dialog, showing the project's
+  // record; after an edit the front end calls TakeSmtpChange().
+  SmtpSetupFields& SmtpFields() { return smtp_page_.fields; }
+  void TakeSmtpChange() {
+    if (smtp_page_.Change(project_.Smtp)) SetDirtyProject();
+  }
   // The fifteen file-dialog filters, in the language of the start.
   const std::array<std::string, kFileKindCount>& FileFilters() const { return file_filters_; }
   // The header fields of the message page, filled when a project is created or opened.
@@ -140,7 +153,8 @@ class Workspace {
   std::function<std::string(const std::string& current)> ChooseSaveFile;
   // The caption or the record count changed.
   std::function<void()> OnDisplayChanged;
-  // Fetches web objects (the download window); none: a web object fails to load.
+  // Fetches web objects (the download window); none: a web object fails to load. By default
+  // the Workspace's own web fetcher.
   ObjectFetcher* Fetcher = nullptr;
 
  private:
@@ -164,7 +178,9 @@ class Workspace {
   Project project_;
   TDestForm recipients_;
   TFileMenuHandler files_;
+  WebFetcher web_fetcher_;
   HeaderFields header_;
+  SmtpSetupPage smtp_page_;
   PageBackground background_;
   AttachmentList attachments_;
   std::array<std::string, kFileKindCount> file_filters_;

@@ -233,8 +233,22 @@ TEST_F(WorkspaceTest, BuildsTheMessageFromTheFieldsAndSavesPreviews) {
   EXPECT_NE(testing_support::ReadFile(web).find("multipart/alternative"), std::string::npos);
 }
 
+TEST_F(WorkspaceTest, TheSmtpClientTakesTheProjectRecordAndTheLanguage) {
+  auto workspace = Started();
+  workspace->project().Smtp.Server = "simul";
+  workspace->project().Smtp.Sender = "bounce@example.org";
+  TSPAM client;
+  workspace->ConfigureSmtpClient(client);
+  EXPECT_EQ(client.Server, "simul");
+  TSpamRecipients recipients = {{"a@example.org", spPending}};
+  client.Send(recipients, "Subject: x\r\n\r\nbody\r\n");
+  EXPECT_EQ(recipients[0].State, spDelivered);
+  EXPECT_EQ(client.SenderAddress(), "bounce@example.org");
+}
+
 TEST_F(WorkspaceTest, ObjectsFollowTheHtmlAndTheEmbedSwitches) {
   auto workspace = Started();
+  workspace->Fetcher = nullptr;  // nothing leaves the machine
   WriteFile(home_.File("logo.png"), "PNG");
   WriteFile(home_.File("page.html"),
             "<body><img src=\"logo.png\"><img src=\"http://example.invalid/a.gif\">"
