@@ -55,6 +55,43 @@ void HistoryTree::ForgetCurrent() {
   session_ = -1;
 }
 
+void HistoryTree::DeleteNode(int index) {
+  if (index < 0 || index >= Count()) return;
+  // Mark the subtree without recursion (a tree read from a file may be as deep as it is long),
+  // then renumber the survivors in one pass.
+  std::vector<bool> removed(nodes_.size(), false);
+  std::vector<int> pending{index};
+  while (!pending.empty()) {
+    const int at = pending.back();
+    pending.pop_back();
+    removed[at] = true;
+    for (int child : nodes_[at].children) pending.push_back(child);
+  }
+  std::vector<int> renumbered(nodes_.size(), -1);
+  std::vector<HistoryNode> kept;
+  for (size_t i = 0; i < nodes_.size(); ++i) {
+    if (removed[i]) continue;
+    renumbered[i] = static_cast<int>(kept.size());
+    kept.push_back(std::move(nodes_[i]));
+  }
+  auto remap = [&](std::vector<int>& list) {
+    std::vector<int> out;
+    out.reserve(list.size());
+    for (int old : list) {
+      if (renumbered[old] >= 0) out.push_back(renumbered[old]);
+    }
+    list = std::move(out);
+  };
+  for (HistoryNode& node : kept) {
+    if (node.parent >= 0) node.parent = renumbered[node.parent];
+    remap(node.children);
+  }
+  remap(top_);
+  day_ = day_ < 0 ? -1 : renumbered[day_];
+  session_ = session_ < 0 ? -1 : renumbered[session_];
+  nodes_ = std::move(kept);
+}
+
 int HistoryTree::AddNode(int parent, std::string text) {
   const int index = Count();
   HistoryNode node;

@@ -66,6 +66,10 @@ class HistoryTree {
   // Forgets the current day and session nodes, so that the next event opens a session node of
   // its own (the send command calls it before each session).
   void ForgetCurrent();
+  // Removes the node index (0..Count()-1) and everything under it; the other nodes keep their
+  // order but may change index. A current day or session node among the removed ones is
+  // forgotten, so the next event opens fresh ones.
+  void DeleteNode(int index);
 
   // Adds text as an event of the current session: creates the root when the tree is empty;
   // takes the current day node when its text is today's, else the root's first child with
