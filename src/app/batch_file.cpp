@@ -1,8 +1,5 @@
 #include "app/batch_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <charconv>
 
 #include "platform/files.h"
@@ -198,24 +195,6 @@ std::string BatchLogEntry(std::string_view text) {
   entry += text;
   entry += '"';
   return entry;
-}
-
-std::string BatchLogLine(const LocalDateTime& when, std::string_view entry) {
-  std::string line = BatchLogEntry(FormatShortDateTime(when));
-  line += ',';
-  line += entry;
-  line += "\r\n";
-  return line;
-}
-
-void AppendBatchLogLine(const std::string& fileName, std::string_view entry) {
-  if (fileName.empty()) return;
-  CreateFolders(FolderOf(fileName));
-  int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  std::string line = BatchLogLine(CurrentLocalTime(), entry);
-  WriteAll(fd, line.data(), line.size());
-  ::close(fd);
 }
 
 bool RunBatch(const BatchPlan& plan, const std::string& batchFile, BatchActions& actions) {

@@ -70,14 +70,7 @@ std::optional<BatchPlan> ReadBatchFile(const std::string& path);
 // The entry the runner logs for a text: the text in double quotes ("Start batch session"
 // gives "\"Start batch session\""). Quotes inside the text are kept as they are.
 std::string BatchLogEntry(std::string_view text);
-// One line of a log file: the date and time (FormatShortDateTime) in double quotes, a comma,
-// the entry and CR LF.
-std::string BatchLogLine(const LocalDateTime& when, std::string_view entry);
-// Appends BatchLogLine(CurrentLocalTime(), entry) to fileName, creating the file and its
-// folder when missing. Nothing happens when fileName is empty; errors are ignored, as a log
-// must never stop a run. For BatchActions implementations that have no log writer of their
-// own.
-void AppendBatchLogLine(const std::string& fileName, std::string_view entry);
+// The lines themselves are written by AppendLogLine (session_log.h).
 
 // --- Running ---------------------------------------------------------------------------------
 

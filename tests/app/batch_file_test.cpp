@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/session_log.h"
 #include "support/test_support.h"
 
 namespace tess {
@@ -214,17 +215,14 @@ TEST(BatchRunFileTest, ClearLogDeletesTheLogAndMissingFileDoesNothing) {
   fake.projectLoads = false;
   RunBatchFile(folder.File("run.sbb"), fake);
   EXPECT_FALSE(testing_support::FileExists(log));
-  AppendBatchLogLine(log, BatchLogEntry("End batch session"));
+  AppendLogLine(log, BatchLogEntry("End batch session"));
   std::string written = ReadFile(log);
   EXPECT_EQ(written.substr(written.size() - 22), ",\"End batch session\"\r\n");
   EXPECT_EQ(written.front(), '"');
 }
 
-TEST(BatchLogTest, LineHoldsQuotedDateCommaAndEntry) {
-  LocalDateTime t;
-  t.year = 2003, t.month = 5, t.day = 3, t.hour = 8, t.minute = 7, t.second = 2;
-  EXPECT_EQ(BatchLogLine(t, BatchLogEntry("Load project \"x\"")),
-            "\"" + FormatShortDateTime(t) + "\",\"Load project \"x\"\"\r\n");
+TEST(BatchLogTest, EntriesAreQuotedTexts) {
+  EXPECT_EQ(BatchLogEntry("Load project \"x\""), "\"Load project \"x\"\"");
 }
 
 TEST(MakeBatchTest, EachSendingChoice) {
