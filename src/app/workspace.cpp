@@ -10,14 +10,17 @@
 #include "app/message_dialogs.h"
 #include "app/project_file.h"
 #include "app/resources.h"
+#include "compose/personalisation.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/settings_tree.h"
 #include "send/default_account.h"
+#include "util/email_address.h"
 #include "util/format.h"
 #include "util/paths.h"
+#include "util/text_tools.h"
 
 namespace tess {
 
@@ -270,6 +273,88 @@ void Workspace::ConfigureSmtpClient(TSPAM& client) {
   client.Texts = [this](std::string_view key) { return Lookup(key); };
   client.Pump = [this] { host_.Pump(); };
   client.Cancelled = [this] { return HasState(msAbortRequested); };
+}
+
+// --- Sending
+
+namespace {
+
+constexpr int kTestGridRecords = 50;  // the records the recipients page shows
+
+std::string Counter(int64_t value) { return Format("%.5d", {value}); }
+
+}  // namespace
+
+bool Workspace::UpdatePersonalisedFlag() {
+  RebuildHeaderLines(project_, header_, settings_.sender, settings_.reply_to);
+  std::vector<std::string> values;
+  for (std::string_view name : kHeaderNames) values.push_back(project_.HeaderValue(name));
+  personalised_ = IsPersonalised(values, project_.TextBody, project_.HtmlSource,
+                                 !Trim(project_.HtmlSource).empty());
+  return personalised_;
+}
+
+bool Workspace::TestSend() {
+  settings_.test_address = Trim(settings_.test_address);
+  const std::string address = settings_.test_address;
+  if (!IsValidEmail(address, true)) {
+    ErrorDialog(Lookup("qsBadTestEmail"));
+    return false;
+  }
+  if (project_.Smtp.Sender.empty()) {
+    ErrorDialog(Lookup("qsNoSenderField"));
+    return false;
+  }
+  AddHistoryEvent("");
+  session_ = SessionPage{};
+  session_.Address = address;
+  session_.Todo = Counter(1);
+
+  std::vector<std::string> lines;
+  if (UpdatePersonalisedFlag()) {
+    RecipientRecord record;
+    recipients_.SplitRecord("", record);
+    recipients_.SetEmailInRecord(record, address);
+    bool found = false;
+    recipients_.ForEachRecord(
+        [&](int64_t number, const std::string& line, const std::vector<std::string>&) {
+          RecipientRecord row;
+          if (SameTextNoCase(Trim(recipients_.SplitRecord(line, row)), address)) {
+            for (size_t i = 0; i < row.size() && i < record.size(); ++i) record[i] = row[i];
+            found = true;
+          }
+          return !found && number < kTestGridRecords;
+        });
+    if (!found && MessageDialog(Lookup("qsNoMergeFields"), Lookup("qsSendTest"), mbOK | mbCancel) ==
+                      mrCancel) {
+      return false;
+    }
+    BuildMessage(lines, true, "", &record);
+  } else {
+    BuildMessage(lines, true, "", nullptr);
+  }
+
+  TSPAM client;
+  ConfigureSmtpClient(client);
+  AddHistoryEvent(Lookup("qsMailTest") + " " + address);
+  AddHistoryEvent(Lookup("qsSmtpServer") + client.Server);
+  std::string message;
+  for (const std::string& line : lines) message.append(line).append("\r\n");
+  TSpamRecipients batch = {{address, spPending}};
+  bool sent = true;
+  try {
+    client.Send(batch, message);
+  } catch (const ESpamError&) {
+    sent = false;
+  }
+  sent = sent && batch[0].State == spDelivered;
+  session_.Todo = Counter(0);
+  (sent ? session_.Sent : session_.Errors) = Counter(1);
+  AddHistoryEvent(Lookup(sent ? "qsCorrectlySent" : "qsSendError"));
+  client.Close();
+  AddHistoryEvent(Format(Lookup("qsEndTestSession"), {FormatShortDateTime(CurrentLocalTime())}));
+  if (OnDisplayChanged) OnDisplayChanged();
+  return sent;
 }
 
 // --- The message

@@ -124,6 +124,23 @@ class Workspace {
   enum class Preview { kMailReader, kTextOnly, kBrowser };
   std::string SavePreview(Preview kind, bool open);
 
+  // --- Sending --------------------------------------------------------------------------------
+  // The session page's counters, each "%.5d", the address in hand and the current action.
+  struct SessionPage {
+    std::string Processed = "00000", Todo = "00000", Sent = "00000", Errors = "00000",
+                Filtered = "00000", Doubles = "00000";
+    std::string Address, Action;
+  };
+  const SessionPage& Session() const { return session_; }
+  // Whether the message depends on the recipient (IsPersonalised), stored for the sends.
+  bool PersonalisedFlag() const { return personalised_; }
+  bool UpdatePersonalisedFlag();
+  // One message to the test address of the sending page (settings().test_address), with the
+  // record of that address among the first records of the file when the message is
+  // personalised. The project's counters, log and sent-addresses store stay as they are.
+  // True when the server accepted the message.
+  bool TestSend();
+
   // A header field, the text or the HTML changed: the GUI calls it 2,000 ms after the last
   // edit, the command line at once.
   void ContentChanged();
@@ -189,6 +206,8 @@ class Workspace {
   std::string caption_ = "Tessaline";
   std::string record_count_text_;
   int64_t last_message_size_ = 0;
+  SessionPage session_;
+  bool personalised_ = false;
   bool started_ = false;
   bool loading_ = false;  // the stored recipients file is being set during a load
 };

@@ -65,8 +65,8 @@ int RunBuildCommand(const std::vector<std::string>& args, std::ostream& out, std
   }
   CliHost host(err);
   Workspace workspace(host);
-  workspace.BatchRunning = true;
-  // A build sends the objects the project holds; it fetches nothing.
+  // Every message box goes to standard error and is answered OK by the CLI host. A build
+  // sends the objects the project holds; it fetches nothing.
   workspace.Fetcher = nullptr;
   workspace.LoadEnvironment();
   if (!workspace.OpenProjectFile(project)) return 2;

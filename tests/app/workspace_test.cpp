@@ -246,6 +246,43 @@ TEST_F(WorkspaceTest, TheSmtpClientTakesTheProjectRecordAndTheLanguage) {
   EXPECT_EQ(client.SenderAddress(), "bounce@example.org");
 }
 
+TEST_F(WorkspaceTest, TestSendMergesTheTestAddressRecordAndLeavesTheCountersAlone) {
+  auto workspace = Started();
+  workspace->project().Smtp.Server = "simul";
+  workspace->header().Subject = "Bonjour {Prénom}";
+  WriteFile(home_.File("list.txt"),
+            "Nom;Prénom;E-mail\r\nDupont;Anne;anne@example.org\r\nMartin;Bob;bob@example.org\r\n");
+  workspace->recipients().SetRecipientsFile(home_.File("list.txt"), false, -1, -1);
+  host_.shown.clear();
+
+  // Refused before anything happens: a TAB in the address, then no sender.
+  workspace->settings().test_address = "bob@example.org\tx";
+  EXPECT_FALSE(workspace->TestSend());
+  workspace->settings().test_address = "  BOB@example.org ";
+  EXPECT_FALSE(workspace->TestSend());
+  ASSERT_EQ(host_.shown.size(), 2u);
+  EXPECT_TRUE(workspace->project().History.Empty());
+
+  workspace->project().Smtp.Sender = "bounce@example.org";
+  EXPECT_TRUE(workspace->TestSend());
+  EXPECT_EQ(workspace->settings().test_address, "BOB@example.org");  // trimmed
+  EXPECT_TRUE(workspace->PersonalisedFlag());
+  EXPECT_EQ(workspace->Session().Sent, "00001");
+  EXPECT_EQ(workspace->Session().Errors, "00000");
+  EXPECT_EQ(workspace->project().SentCount, 0);
+  EXPECT_EQ(workspace->project().Sessions, 0);
+  const std::string history = workspace->project().History.Text();
+  EXPECT_NE(history.find(workspace->Lookup("qsCorrectlySent")), std::string::npos) << history;
+  EXPECT_NE(history.find("simul"), std::string::npos) << history;
+
+  // An address the file does not hold: the question, then the fields stay empty.
+  workspace->settings().test_address = "zoe@example.org";
+  host_.shown.clear();
+  host_.answers = {mrCancel};
+  EXPECT_FALSE(workspace->TestSend());
+  EXPECT_EQ(host_.shown.size(), 1u);
+}
+
 TEST_F(WorkspaceTest, ObjectsFollowTheHtmlAndTheEmbedSwitches) {
   auto workspace = Started();
   workspace->Fetcher = nullptr;  // nothing leaves the machine
