@@ -34,13 +34,7 @@ class SettingsTest : public ::testing::Test {
     ResetSettingsTrees();
   }
   void TearDown() override {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
+    environment_.Restore();
     ComputeFolders();
     ResetSettingsTrees();
     SetNumericMailboxDomain("");
@@ -61,14 +55,8 @@ class SettingsTest : public ::testing::Test {
   ScratchFolder scratch_;
 
  private:
-  void Set(const char* name, const std::string& value) {
-    if (!saved_.count(name)) {
-      const char* old = std::getenv(name);
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    setenv(name, value.c_str(), 1);
-  }
-  std::map<std::string, std::optional<std::string>> saved_;
+  void Set(const char* name, const std::string& value) { environment_.Set(name, value); }
+  testing_support::EnvironmentGuard environment_;
 };
 
 TEST_F(SettingsTest, DefaultsWhenTheFileIsMissingEmptyOrDamaged) {

@@ -47,22 +47,16 @@ class ScriptedHost : public Host {
 class WorkspaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("TESSALINE_HOME", home_.path().c_str(), 1);
-    setenv("TESSALINE_DATA", TESSALINE_BINARY_DIR "/share/tessaline", 1);
-    setenv("XDG_CONFIG_HOME", home_.File("config").c_str(), 1);
-    setenv("XDG_DATA_HOME", home_.File("data").c_str(), 1);
-    const char* home = std::getenv("HOME");
-    saved_home_ = home != nullptr ? home : "";
-    setenv("HOME", home_.path().c_str(), 1);
+    environment_.Set("TESSALINE_HOME", home_.path());
+    environment_.Set("TESSALINE_DATA", TESSALINE_BINARY_DIR "/share/tessaline");
+    environment_.Set("XDG_CONFIG_HOME", home_.File("config"));
+    environment_.Set("XDG_DATA_HOME", home_.File("data"));
+    environment_.Set("HOME", home_.path());
     ComputeFolders();
     ResetSettingsTrees();
   }
   void TearDown() override {
-    for (const char* name :
-         {"TESSALINE_HOME", "TESSALINE_DATA", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-      unsetenv(name);
-    }
-    setenv("HOME", saved_home_.c_str(), 1);
+    environment_.Restore();
     ComputeFolders();
     ResetSettingsTrees();
   }
@@ -83,7 +77,7 @@ class WorkspaceTest : public ::testing::Test {
   }
 
   ScratchFolder home_;
-  std::string saved_home_;
+  testing_support::EnvironmentGuard environment_;
   ScriptedHost host_;
 };
 

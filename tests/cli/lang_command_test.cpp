@@ -15,19 +15,18 @@ namespace {
 class LangCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("TESSALINE_HOME", home_.path().c_str(), 1);
-    setenv("TESSALINE_DATA", TESSALINE_BINARY_DIR "/share/tessaline", 1);
-    setenv("XDG_CONFIG_HOME", home_.File("config").c_str(), 1);
+    environment_.Set("TESSALINE_HOME", home_.path());
+    environment_.Set("TESSALINE_DATA", TESSALINE_BINARY_DIR "/share/tessaline");
+    environment_.Set("XDG_CONFIG_HOME", home_.File("config"));
     ComputeFolders();
   }
   void TearDown() override {
-    unsetenv("TESSALINE_HOME");
-    unsetenv("TESSALINE_DATA");
-    unsetenv("XDG_CONFIG_HOME");
+    environment_.Restore();
     ComputeFolders();
   }
 
   testing_support::ScratchFolder home_;
+  testing_support::EnvironmentGuard environment_;
 };
 
 TEST_F(LangCommandTest, LooksUpKeysInTheChosenLanguage) {

@@ -22,14 +22,13 @@ using testing_support::WriteFile;
 class ProjectCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("TESSALINE_HOME", scratch_.File("home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", scratch_.File("config").c_str(), 1);
+    environment_.Set("TESSALINE_HOME", scratch_.File("home"));
+    environment_.Set("XDG_CONFIG_HOME", scratch_.File("config"));
     ComputeFolders();
     ResetSettingsTrees();
   }
   void TearDown() override {
-    unsetenv("TESSALINE_HOME");
-    unsetenv("XDG_CONFIG_HOME");
+    environment_.Restore();
     ComputeFolders();
     ResetSettingsTrees();
   }
@@ -39,6 +38,7 @@ class ProjectCommandTest : public ::testing::Test {
   }
 
   ScratchFolder scratch_;
+  testing_support::EnvironmentGuard environment_;
   std::string file_ = scratch_.File("june.mlg");
 };
 

@@ -15,8 +15,9 @@ namespace {
 
 TEST(TestCommandTest, SendsThroughTheSimulatorAndRefusesBadAddresses) {
   testing_support::ScratchFolder scratch;
-  setenv("TESSALINE_HOME", scratch.File("home").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", scratch.File("config").c_str(), 1);
+  testing_support::EnvironmentGuard environment;
+  environment.Set("TESSALINE_HOME", scratch.File("home"));
+  environment.Set("XDG_CONFIG_HOME", scratch.File("config"));
   ComputeFolders();
   ResetSettingsTrees();
   const std::string project = scratch.File("p.mlg");
@@ -32,8 +33,7 @@ TEST(TestCommandTest, SendsThroughTheSimulatorAndRefusesBadAddresses) {
   EXPECT_EQ(RunCommand(RunTestCommand, {scratch.File("none.mlg"), "--to", "a@b.org"}).code, 2);
   EXPECT_EQ(RunCommand(RunTestCommand, {project}).code, 64);
 
-  unsetenv("TESSALINE_HOME");
-  unsetenv("XDG_CONFIG_HOME");
+  environment.Restore();
   ComputeFolders();
   ResetSettingsTrees();
 }

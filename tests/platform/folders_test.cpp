@@ -18,32 +18,15 @@ using testing_support::WriteFile;
 // Sets environment variables for one test and puts the old values back afterwards.
 class FoldersTest : public ::testing::Test {
  protected:
-  void Set(const char* name, const std::string& value) {
-    Remember(name);
-    setenv(name, value.c_str(), 1);
-  }
-  void Unset(const char* name) {
-    Remember(name);
-    unsetenv(name);
-  }
+  void Set(const char* name, const std::string& value) { environment_.Set(name, value); }
+  void Unset(const char* name) { environment_.Unset(name); }
   void TearDown() override {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
+    environment_.Restore();
     ComputeFolders();
   }
 
  private:
-  void Remember(const char* name) {
-    if (saved_.count(name)) return;
-    const char* value = std::getenv(name);
-    saved_[name] = value ? std::optional<std::string>(value) : std::nullopt;
-  }
-  std::map<std::string, std::optional<std::string>> saved_;
+  testing_support::EnvironmentGuard environment_;
 };
 
 TEST_F(FoldersTest, XdgDefaultsUnderHome) {

@@ -22,20 +22,7 @@ class DefaultAccountTest : public ::testing::Test {
     Set("HOME", scratch_.File("home"));
     Set("XDG_CONFIG_HOME", scratch_.File("home/.config"));
   }
-  void TearDown() override {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
-  }
-  void Set(const std::string& name, const std::string& value) {
-    const char* old = std::getenv(name.c_str());
-    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    setenv(name.c_str(), value.c_str(), 1);
-  }
+  void Set(const std::string& name, const std::string& value) { environment_.Set(name, value); }
   // Writes a file under the temporary home, creating its folders.
   void Write(const std::string& name, const std::string& text) {
     const std::string path = scratch_.File("home/" + name);
@@ -44,7 +31,7 @@ class DefaultAccountTest : public ::testing::Test {
   }
 
   ScratchFolder scratch_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  testing_support::EnvironmentGuard environment_;
 };
 
 constexpr const char* kMainPrefs = R"(// Mozilla User Preferences

@@ -20,6 +20,35 @@ ScratchFolder::~ScratchFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+EnvironmentGuard::~EnvironmentGuard() { Restore(); }
+
+void EnvironmentGuard::Remember(const std::string& name) {
+  if (saved_.count(name)) return;
+  const char* value = std::getenv(name.c_str());
+  saved_[name] = value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void EnvironmentGuard::Set(const std::string& name, const std::string& value) {
+  Remember(name);
+  setenv(name.c_str(), value.c_str(), 1);
+}
+
+void EnvironmentGuard::Unset(const std::string& name) {
+  Remember(name);
+  unsetenv(name.c_str());
+}
+
+void EnvironmentGuard::Restore() {
+  for (const auto& [name, value] : saved_) {
+    if (value) {
+      setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
+  saved_.clear();
+}
+
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error("cannot write " + path);
