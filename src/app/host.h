@@ -3,7 +3,9 @@
 // prints to stderr and answers every message box with OK.
 #pragma once
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace tess {
 
@@ -42,6 +44,15 @@ class Host {
   // Lets pending window events run (so abort, pause and resume buttons act); the CLI turns a
   // Ctrl-C here into an abort request.
   virtual void Pump() = 0;
+  // Nothing to do for a while (a paused session): lets events run, waiting at most maxMs for
+  // one to come. By default a short sleep, then Pump.
+  virtual void Idle(int maxMs) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(maxMs));
+    Pump();
+  }
+  // A message box that a batch run answered without showing it: a front end with a console
+  // may still print it.
+  virtual void Unshown(const std::string& /*text*/, const std::string& /*title*/) {}
 };
 
 // A Host that shows nothing and answers every message box with OK: tests, and the model of

@@ -23,7 +23,10 @@ constexpr ButtonDefinition kButtons[] = {
 
 int MessageDialog(Host& host, bool batchRunning, const std::string& text, const std::string& title,
                   int buttons) {
-  if (batchRunning) return mrOk;
+  if (batchRunning) {
+    host.Unshown(text, title);
+    return mrOk;
+  }
   return host.ShowMessage(text, title, buttons, nullptr);
 }
 
@@ -35,7 +38,10 @@ int ErrorDialog(Host& host, bool batchRunning, TLanguageStore& store, std::strin
 NoMoreAnswer MessageDialogNoMore(Host& host, bool batchRunning, const std::string& text,
                                  const std::string& title, int buttons) {
   NoMoreAnswer answer;
-  if (batchRunning) return answer;
+  if (batchRunning) {
+    host.Unshown(text, title);
+    return answer;
+  }
   answer.result = host.ShowMessage(text, title, buttons, &answer.noMore);
   return answer;
 }

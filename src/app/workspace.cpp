@@ -6,10 +6,13 @@
 #include <exception>
 #include <stdexcept>
 
+#include "app/batch_file.h"
 #include "app/history.h"
 #include "app/message_dialogs.h"
 #include "app/project_file.h"
 #include "app/resources.h"
+#include "app/sending_session.h"
+#include "app/session_log.h"
 #include "compose/personalisation.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
@@ -52,7 +55,10 @@ Workspace::Workspace(Host& host) : host_(host), web_fetcher_(host) {
 }
 
 Workspace::~Workspace() {
-  if (!started_) return;
+  if (started_) WriteSettings();
+}
+
+void Workspace::WriteSettings() {
   // Writing the settings must never keep the program from ending.
   try {
     if (!files_.Untitled()) settings_.last_project = files_.FileName();
@@ -99,7 +105,13 @@ void Workspace::HandleCommandLine(const std::vector<std::string>& args) {
   files_.ReadList();
   std::string project_file = settings_.last_project;
   const StartArgument argument = ClassifyStartArgument(args, AppFolder());
-  if (argument.kind == StartArgument::kBatchFile && RunBatchFile) RunBatchFile(argument.path);
+  if (argument.kind == StartArgument::kBatchFile) {
+    if (RunBatchFile) {
+      RunBatchFile(argument.path);
+    } else if (RunBatch(argument.path).quit) {
+      return;  // the window is closing: no project to open
+    }
+  }
   if (argument.kind == StartArgument::kProject) project_file = argument.path;
   if (!project_file.empty()) {
     if (OpenProjectFile(project_file)) return;
@@ -271,8 +283,9 @@ void Workspace::ConfigureSmtpClient(TSPAM& client) {
   client.Setup(project_.Smtp);
   client.CaFile = settings_.smtp.ca_file;
   client.Texts = [this](std::string_view key) { return Lookup(key); };
-  client.Pump = [this] { host_.Pump(); };
-  client.Cancelled = [this] { return HasState(msAbortRequested); };
+  // The abort button is obeyed between transactions, so that the one under way completes
+  // and every address handed to the server gets its true result.
+  client.Pump = [this] { ProcessEvents(); };
 }
 
 // --- Sending
@@ -281,9 +294,98 @@ namespace {
 
 constexpr int kTestGridRecords = 50;  // the records the recipients page shows
 
-std::string Counter(int64_t value) { return Format("%.5d", {value}); }
+// The pause list's delays in seconds, by index.
+constexpr int kPauseDelays[] = {1, 10, 30, 60, 300, 600, 1800, 3600, 7200, 10800, 21600, 36000};
+
+constexpr int kProgressResetMs = 3000;
 
 }  // namespace
+
+std::string Workspace::CounterText(int64_t value) { return Format("%.5d", {value}); }
+
+int Workspace::PauseDelaySeconds(int index) {
+  const int count = static_cast<int>(std::size(kPauseDelays));
+  return kPauseDelays[index >= 0 && index < count ? index : 0];
+}
+
+Workspace::SessionEnd Workspace::StartSend() {
+  if (HasState(msSending)) return SessionEnd::kRefused;
+  project_.History.ForgetCurrent();
+  if (project_.Charset.empty()) project_.Charset = settings_.charset;
+  UpdatePersonalisedFlag();
+  SaveCurrentProject();
+  if (files_.Untitled() || project_.FileName.empty()) {
+    MessageDialog(Lookup("qsNoSave"), Lookup("qsSendProject"), mbOK);
+    return SessionEnd::kRefused;
+  }
+  if (settings_.emails_db_use && project_.ProjectId.empty()) {
+    MessageDialog(Lookup("qsNeedId"), Lookup("qsSendProject"), mbOK);
+    return SessionEnd::kRefused;
+  }
+  SetState(msTestSession, settings_.test1 || settings_.test2);
+  if (settings_.test1) return TestSend() ? SessionEnd::kCompleted : SessionEnd::kServerFailed;
+  const int32_t count = settings_.test2 ? settings_.test_count : settings_.max_count;
+  return RunSession(count, settings_.resume ? project_.ResumeAddress : std::string(),
+                    settings_.log_file);
+}
+
+Workspace::SessionEnd Workspace::RunSession(int32_t maxCount, const std::string& resumeAfter,
+                                            const std::string& logFile) {
+  SendingSession session(*this);
+  return session.Run(maxCount, resumeAfter, logFile);
+}
+
+void Workspace::AbortButClick() { SetState(msAbortRequested, true); }
+
+void Workspace::PauseButClick() {
+  SetState(msPaused, !HasState(msPaused));
+  session_.PauseEnabled = false;
+  session_.ResumeVisible = true;
+  SessionChanged();
+}
+
+void Workspace::ResumeButClick() {
+  SetState(msPaused, false);
+  session_.PauseEnabled = true;
+  SessionChanged();
+}
+
+void Workspace::PauseTimerTimer() {
+  PauseTimer().Stop();
+  SetState(msPaused, false);
+}
+
+void Workspace::PbTimerTimer() {
+  PbTimer().Stop();
+  session_.Progress = 0;
+  SessionChanged();
+}
+
+void Workspace::ProcessEvents() {
+  host_.Pump();
+  if (pause_timer_) pause_timer_->Poll();
+  if (pb_timer_) pb_timer_->Poll();
+}
+
+SessionTimer& Workspace::PauseTimer() {
+  if (!pause_timer_) {
+    pause_timer_ = MakeTimer ? MakeTimer() : std::make_unique<PolledTimer>();
+    pause_timer_->OnTimer = [this] { PauseTimerTimer(); };
+  }
+  return *pause_timer_;
+}
+
+SessionTimer& Workspace::PbTimer() {
+  if (!pb_timer_) {
+    pb_timer_ = MakeTimer ? MakeTimer() : std::make_unique<PolledTimer>();
+    pb_timer_->OnTimer = [this] { PbTimerTimer(); };
+  }
+  return *pb_timer_;
+}
+
+void Workspace::SessionChanged() {
+  if (OnSessionChanged) OnSessionChanged();
+}
 
 bool Workspace::UpdatePersonalisedFlag() {
   RebuildHeaderLines(project_, header_, settings_.sender, settings_.reply_to);
@@ -308,7 +410,7 @@ bool Workspace::TestSend() {
   AddHistoryEvent("");
   session_ = SessionPage{};
   session_.Address = address;
-  session_.Todo = Counter(1);
+  session_.Todo = CounterText(1);
 
   std::vector<std::string> lines;
   if (UpdatePersonalisedFlag()) {
@@ -348,11 +450,12 @@ bool Workspace::TestSend() {
     sent = false;
   }
   sent = sent && batch[0].State == spDelivered;
-  session_.Todo = Counter(0);
-  (sent ? session_.Sent : session_.Errors) = Counter(1);
+  session_.Todo = CounterText(0);
+  (sent ? session_.Sent : session_.Errors) = CounterText(1);
   AddHistoryEvent(Lookup(sent ? "qsCorrectlySent" : "qsSendError"));
   client.Close();
   AddHistoryEvent(Format(Lookup("qsEndTestSession"), {FormatShortDateTime(CurrentLocalTime())}));
+  SessionChanged();
   if (OnDisplayChanged) OnDisplayChanged();
   return sent;
 }
@@ -513,6 +616,103 @@ void Workspace::ShowRecordCount(int64_t count) {
                            ? std::string()
                            : Format(Lookup("qsRecipientsCount"), {static_cast<int64_t>(count)});
   if (OnDisplayChanged) OnDisplayChanged();
+}
+
+// --- Batch files ---------------------------------------------------------------------------------
+
+namespace {
+
+// How bad a session's end is, for the batch's overall outcome.
+int Severity(Workspace::SessionEnd end) {
+  switch (end) {
+    case Workspace::SessionEnd::kCompleted:
+      return 0;
+    case Workspace::SessionEnd::kRefused:
+      return 1;
+    case Workspace::SessionEnd::kServerFailed:
+      return 2;
+    case Workspace::SessionEnd::kFailed:
+      return 3;
+  }
+  return 3;
+}
+
+}  // namespace
+
+// The batch runner's view of the program: the window's commands, run without the user.
+class Workspace::BatchRun : public BatchActions {
+ public:
+  BatchRun(Workspace& workspace, BatchOutcome& outcome) : ws_(workspace), outcome_(outcome) {}
+
+  void BeginBatch(const std::string& batchFile) override {
+    ws_.BatchRunning = true;
+    ws_.caption_ = "Tessaline in batch mode : " + batchFile;
+    if (ws_.OnDisplayChanged) ws_.OnDisplayChanged();
+  }
+  bool OpenProject(const std::string& projectFile) override {
+    outcome_.projectLoaded = ws_.OpenProjectFile(projectFile) && !ws_.files_.Untitled();
+    if (outcome_.projectLoaded) ws_.UpdatePersonalisedFlag();
+    return outcome_.projectLoaded;
+  }
+  std::string SendingLogFile() override { return ws_.settings_.log_file; }
+  std::string ProjectRecipientsFile() override { return ws_.recipients_.FileName(); }
+  void SetRecipients(const std::string& file) override {
+    outcome_.recipientsFound = true;
+    ws_.recipients_.SetRecipientsFile(file, false, -1, -1);
+  }
+  // Each action opens a session node of its own in the history, as from the window.
+  void Test() override {
+    ws_.project_.History.ForgetCurrent();
+    ws_.SetState(msTestSession, true);
+    ws_.TestSend();
+  }
+  void Send(int64_t limit, const std::string& resumeAddress, const std::string& logFile) override {
+    ws_.project_.History.ForgetCurrent();
+    ws_.SetState(msTestSession, false);
+    const auto maxCount = static_cast<int32_t>(std::clamp<int64_t>(limit, 0, INT32_MAX));
+    Note(ws_.RunSession(maxCount, resumeAddress, logFile));
+  }
+  void Log(const std::string& fileName, const std::string& entry) override {
+    LogAppend(ws_.settings_.log_use, fileName, entry);
+  }
+  void EndBatch(bool quit) override {
+    ws_.files_.SetDirty(false);
+    ws_.BatchRunning = false;
+    ws_.SetCaption(ws_.files_.FileName());
+    outcome_.quit = quit;
+    if (quit && ws_.CloseMainWindow) ws_.CloseMainWindow();
+  }
+
+ private:
+  void Note(SessionEnd end) {
+    if (Severity(end) > Severity(outcome_.worstSession)) outcome_.worstSession = end;
+  }
+
+  Workspace& ws_;
+  BatchOutcome& outcome_;
+};
+
+Workspace::BatchOutcome Workspace::RunBatch(const std::string& file) {
+  last_batch_ = BatchOutcome{};
+  BatchRun actions(*this, last_batch_);
+  last_batch_.ran = FileExists(file);
+  if (last_batch_.ran) tess::RunBatchFile(file, actions);
+  return last_batch_;
+}
+
+bool Workspace::MakeBatchFile(const std::string& file) {
+  BatchFileValues values;
+  values.project = files_.Untitled() ? std::string() : files_.FileName();
+  values.recipients = recipients_.FileName();
+  values.log = settings_.log_file;
+  values.choice = settings_.test2    ? BatchSendChoice::kTestFirst
+                  : settings_.send   ? BatchSendChoice::kWholeFile
+                  : settings_.resume ? BatchSendChoice::kResume
+                                     : BatchSendChoice::kTestAddress;
+  values.testCount = settings_.test_count;
+  values.resumeAddress = project_.ResumeAddress;
+  settings_.path(FileKind::Batch) = file;
+  return MakeBatch(file, values);
 }
 
 void Workspace::SetCaption(const std::string& file) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "app/main_state.h"
 #include "app/project.h"
 #include "app/recent_projects.h"
+#include "app/session_timer.h"
 #include "app/settings.h"
 #include "app/web_fetcher.h"
 #include "compose/html_objects.h"
@@ -125,21 +127,87 @@ class Workspace {
   std::string SavePreview(Preview kind, bool open);
 
   // --- Sending --------------------------------------------------------------------------------
-  // The session page's counters, each "%.5d", the address in hand and the current action.
+  // The numbers of the session under way (or of the last one).
+  struct SessionCounters {
+    int32_t processed = 0;   // lines read
+    int32_t remaining = 0;   // lines still to send, at most the limit
+    int32_t sent = 0;        // delivered
+    int32_t errors = 0;      // refused or failed
+    int32_t filtered = 0;    // blacklisted
+    int32_t doubles = 0;     // already sent by this project
+    int32_t noMail = 0;      // lines without an address
+    int32_t handled = 0;     // addresses handed to the client
+    int32_t sincePause = 0;  // delivered since the last automatic pause
+  };
+  // The session page: the six counters, each "%.5d", the address in hand, the current action,
+  // the progress bar and the state of the pause, resume and abort controls.
   struct SessionPage {
     std::string Processed = "00000", Todo = "00000", Sent = "00000", Errors = "00000",
                 Filtered = "00000", Doubles = "00000";
     std::string Address, Action;
+    int32_t Progress = 0, ProgressMax = 0;
+    bool PauseEnabled = false, ResumeVisible = false, AbortEnabled = false;
+    SessionCounters Counts;
   };
   const SessionPage& Session() const { return session_; }
   // Whether the message depends on the recipient (IsPersonalised), stored for the sends.
   bool PersonalisedFlag() const { return personalised_; }
   bool UpdatePersonalisedFlag();
+
+  // How a send command or a session ended.
+  enum class SessionEnd {
+    kRefused,       // refused before it began: its message was shown, nothing changed
+    kCompleted,     // ran to its end (end of file, limit or the user's abort), summary written
+    kServerFailed,  // ended with "qsSessionAborted": a whole batch failed (server unreachable
+                    // or refusing); the summary was written
+    kFailed,        // left by an unexpected error (reported), without summary
+  };
+  // The send command: with the sending page's choice (settings().test1, test2, send, resume),
+  // the test count, the limit, the resume address (project().ResumeAddress) and the log file
+  // field. Saves the project first; a test choice runs TestSend or a test session.
+  SessionEnd StartSend();
+  // One session over the recipients file: a test session when msTestSession is set. maxCount
+  // 0 means no limit; resumeAfter not empty skips the lines up to the one with exactly that
+  // address. Refused while a session runs.
+  SessionEnd RunSession(int32_t maxCount, const std::string& resumeAfter,
+                        const std::string& logFile);
+  // The buttons of the session page and their timers.
+  void AbortButClick();
+  void PauseButClick();
+  void ResumeButClick();
+  void PauseTimerTimer();
+  void PbTimerTimer();
+  // Lets the front end's events run, then the polled timers: what a session does between
+  // its steps.
+  void ProcessEvents();
+  // The delay of a pause-list index in seconds (a missing choice counts as index 0).
+  static int PauseDelaySeconds(int index);
+  // A counter as the session page shows it: "%.5d".
+  static std::string CounterText(int64_t value);
+
   // One message to the test address of the sending page (settings().test_address), with the
   // record of that address among the first records of the file when the message is
   // personalised. The project's counters, log and sent-addresses store stay as they are.
   // True when the server accepted the message.
   bool TestSend();
+
+  // --- Batch files ---------------------------------------------------------------------------
+  struct BatchOutcome {
+    bool ran = false;              // the batch file existed
+    bool projectLoaded = false;    // its project could be opened
+    bool recipientsFound = false;  // its recipients file existed
+    bool quit = false;             // its actions held a quit
+    // The worst end of its tests and sessions (kCompleted when none ran).
+    SessionEnd worstSession = SessionEnd::kCompleted;
+  };
+  // Runs a batch file as the program does when started with it.
+  BatchOutcome RunBatch(const std::string& file);
+  const BatchOutcome& LastBatch() const { return last_batch_; }
+  // Writes a batch file for the open project and the sending page's choice into file.
+  bool MakeBatchFile(const std::string& file);
+
+  // Writes the settings now, as the program's end does.
+  void WriteSettings();
 
   // A header field, the text or the HTML changed: the GUI calls it 2,000 ms after the last
   // edit, the command line at once.
@@ -164,8 +232,16 @@ class Workspace {
   HeaderFields& header() { return header_; }
 
   // --- Front-end hooks -------------------------------------------------------------------------
-  // Runs a batch file given on the command line.
+  // Runs a batch file given on the command line; unset: RunBatch.
   std::function<void(const std::string& batchFile)> RunBatchFile;
+  // A batch's quit action asks the main window to close.
+  std::function<void()> CloseMainWindow;
+  // A value of the session page changed.
+  std::function<void()> OnSessionChanged;
+  // Whether a session must skip an address; unset: nothing is blacklisted.
+  std::function<bool(std::string_view address)> IsBlacklisted;
+  // Makes the session's timers; unset: PolledTimer, fired from ProcessEvents.
+  std::function<std::unique_ptr<SessionTimer>()> MakeTimer;
   // The save-as dialog for an untitled project: the chosen file, "" when cancelled.
   std::function<std::string(const std::string& current)> ChooseSaveFile;
   // The caption or the record count changed.
@@ -206,7 +282,15 @@ class Workspace {
   std::string caption_ = "Tessaline";
   std::string record_count_text_;
   int64_t last_message_size_ = 0;
+  friend class SendingSession;
+  class BatchRun;
+  SessionTimer& PauseTimer();
+  SessionTimer& PbTimer();
+  void SessionChanged();
+
   SessionPage session_;
+  std::unique_ptr<SessionTimer> pause_timer_, pb_timer_;
+  BatchOutcome last_batch_;
   bool personalised_ = false;
   bool started_ = false;
   bool loading_ = false;  // the stored recipients file is being set during a load
