@@ -8,6 +8,7 @@
 
 #include "app/batch_file.h"
 #include "app/history.h"
+#include "app/history_report.h"
 #include "app/message_dialogs.h"
 #include "app/project_file.h"
 #include "app/resources.h"
@@ -616,6 +617,34 @@ void Workspace::ShowRecordCount(int64_t count) {
                            ? std::string()
                            : Format(Lookup("qsRecipientsCount"), {static_cast<int64_t>(count)});
   if (OnDisplayChanged) OnDisplayChanged();
+}
+
+// --- The log file and the history --------------------------------------------------------------
+
+bool Workspace::EditLogFile() { return tess::EditLogFile(settings_.log_file); }
+
+bool Workspace::ClearLogFile() { return tess::ClearLogFile(settings_.log_file); }
+
+void Workspace::DeleteHistoryNode(int index) {
+  tess::DeleteHistoryNode(project_, index);
+  SetDirtyProject();
+}
+
+void Workspace::ResetSessionCount() {
+  tess::ResetSessionCount(project_);
+  SetDirtyProject();
+  SessionChanged();
+}
+
+std::string Workspace::HistoryReport(bool open) {
+  std::string file;
+  const FileStatus status = WriteHistoryReport(project_, AppFolder(), Lookup("qsHtmlReport"), file);
+  if (!status.ok()) {
+    ErrorDialog(status.message);
+    return "";
+  }
+  if (open && !file.empty()) OpenWithDesktop(file);
+  return file;
 }
 
 // --- Batch files ---------------------------------------------------------------------------------

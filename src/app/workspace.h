@@ -191,6 +191,18 @@ class Workspace {
   // True when the server accepted the message.
   bool TestSend();
 
+  // --- The log file and the history of the session page ------------------------------------
+  // "Editer" and "Effacer" on the log file field (settings().log_file).
+  bool EditLogFile();
+  bool ClearLogFile();
+  // "&Supprimer" of the history's menu; the project counts as changed.
+  void DeleteHistoryNode(int index);
+  // "Remise à zéro": the project's session count back to 0.
+  void ResetSessionCount();
+  // "Historique Html": writes the report beside the project and, with open, hands it to the
+  // desktop; returns the file ("" for an empty history). A write error is shown.
+  std::string HistoryReport(bool open);
+
   // --- Batch files ---------------------------------------------------------------------------
   struct BatchOutcome {
     bool ran = false;              // the batch file existed

@@ -570,5 +570,30 @@ TEST_F(SessionTest, TheBatchFileMakerWritesTheResumeChoiceAsASendAfterTheAddress
   EXPECT_EQ(workspace->Session().Counts.sent, 3);
 }
 
+TEST_F(SessionTest, TheSessionPageCommandsOnTheLogAndTheHistory) {
+  auto workspace = Ready("Nom;Email\r\nAnne;<b>x@example.org\r\nBob;bob@example.org\r\n");
+  ASSERT_TRUE(workspace->SaveProjectAs(home_.File("juin.mlg")));
+  workspace->settings().log_file = log_;
+  EXPECT_EQ(Run(*workspace), SessionEnd::kCompleted);
+
+  // The report keeps markup found in an address as text.
+  const std::string report = workspace->HistoryReport(false);
+  EXPECT_EQ(report, home_.File("Report juin.html"));
+  const std::string page = ReadFile(report);
+  EXPECT_NE(page.find("&lt;b&gt;x@example.org"), std::string::npos);
+  EXPECT_EQ(page.find("<b>x@"), std::string::npos);
+
+  workspace->ResetSessionCount();
+  EXPECT_EQ(workspace->project().Sessions, 0);
+  workspace->DeleteHistoryNode(0);
+  EXPECT_TRUE(workspace->project().History.Empty());
+  EXPECT_TRUE(workspace->ProjectDirty());
+  EXPECT_EQ(workspace->HistoryReport(false), "");
+
+  ASSERT_TRUE(FileExists(log_));
+  EXPECT_TRUE(workspace->ClearLogFile());
+  EXPECT_FALSE(FileExists(log_));
+}
+
 }  // namespace
 }  // namespace tess
