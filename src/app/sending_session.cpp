@@ -211,11 +211,13 @@ bool SendingSession::BatchMayGrow() {
 
 void SendingSession::SendBatch() {
   std::string result = "OK";
+  bool failed = false;
   SetAction(batch_.size() == 1 ? Format(Lookup("qsSend"), {1})
                                : Format(Lookup("qsSends"), {static_cast<int64_t>(batch_.size())}));
   try {
     client_->Send(batch_, message_);
   } catch (const ESpamError& error) {
+    failed = true;
     result = error.what();
     SetAction(Lookup("qsSessionAborted"));
     ws_.AddHistoryEvent(Lookup("qsSendError") + result);
@@ -227,7 +229,7 @@ void SendingSession::SendBatch() {
       server_failed_ = true;
     }
   }
-  RecordOutcomes(result);
+  RecordOutcomes(result, failed);
   n_.handled += static_cast<int32_t>(batch_.size());
   n_.remaining = std::min(n_.remaining, total_ - n_.processed);
   batch_.clear();
@@ -235,7 +237,7 @@ void SendingSession::SendBatch() {
   ShowCounters();
 }
 
-void SendingSession::RecordOutcomes(const std::string& resultText) {
+void SendingSession::RecordOutcomes(const std::string& resultText, bool transactionFailed) {
   Project& project = ws_.project_;
   TSettings& settings = ws_.settings_;
   const bool followResume = settings.send || settings.resume;
@@ -262,7 +264,11 @@ void SendingSession::RecordOutcomes(const std::string& resultText) {
       ++n_.errors;
     }
     LogAppend(settings.log_use, log_file_, LogEntryText(recipient.Address, subject_, result));
-    if (store_mode_ != kSentStoreUnused &&
+    // An address the server refused is remembered like a delivered one, so that it is not
+    // tried again and again; one that never reached a server, because the transaction
+    // failed, must go out with the next session.
+    const bool handedOver = recipient.State == spDelivered || !transactionFailed;
+    if (store_mode_ != kSentStoreUnused && handedOver &&
         store_.RecordSent(recipient.Address, project.ProjectId, project.Release)) {
       project.SentRelease = project.Release;
       project.ReleaseDirty = false;

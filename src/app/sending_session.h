@@ -54,7 +54,9 @@ class SendingSession {
   bool TakeNextRecipient();
   bool BatchMayGrow();
   void SendBatch();
-  void RecordOutcomes(const std::string& resultText);
+  // Counts, logs and records each address of the batch sent; transactionFailed: the client
+  // gave up on the whole transaction with the error resultText.
+  void RecordOutcomes(const std::string& resultText, bool transactionFailed);
   void Pause();
   void Finish();
   void WriteSummary();

@@ -364,10 +364,33 @@ TEST_F(SessionTest, OneRefusedAddressIsAnErrorOfItsOwn) {
   EXPECT_TRUE(HistoryHas(*workspace, workspace->Lookup("qsErrorResult")));
 }
 
+TEST_F(SessionTest, ARefusedAddressIsRememberedAsServed) {
+  PeerScript script = Connection({});
+  script.push_back({"MAIL FROM:<bounce@example.org>", "250 OK\r\n"});
+  script.push_back({"RCPT TO:<p1@example.org>", "550 No such user\r\n"});
+  script.push_back({"RSET", "250 OK\r\n"});
+  ScriptedSmtpPeer peer({script});
+  auto workspace = Ready(List(1));
+  UsePeer(*workspace, peer);
+  workspace->project().SetProjectId("juin");
+  workspace->settings().emails_db_use = true;
+  EXPECT_EQ(Run(*workspace), SessionEnd::kCompleted);
+  peer.Stop();
+  EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
+  EXPECT_EQ(workspace->Session().Counts.errors, 1);
+
+  workspace->project().Smtp.Server = "simul";
+  workspace->project().Smtp.Port = 25;
+  EXPECT_EQ(Run(*workspace), SessionEnd::kCompleted);
+  EXPECT_EQ(workspace->Session().Counts.doubles, 1);
+}
+
 TEST_F(SessionTest, AnUnreachableServerEndsTheSessionWithItsSummary) {
   auto workspace = Ready(List(3));
   workspace->project().Smtp.Server = "127.0.0.1";
   workspace->project().Smtp.Port = testing_support::ClosedLoopbackPort();
+  workspace->project().SetProjectId("juin");
+  workspace->settings().emails_db_use = true;
 
   EXPECT_EQ(Run(*workspace), SessionEnd::kServerFailed);
   EXPECT_EQ(workspace->Session().Counts.errors, 3);
@@ -385,6 +408,13 @@ TEST_F(SessionTest, AnUnreachableServerEndsTheSessionWithItsSummary) {
   EXPECT_EQ(*(error + 1), workspace->Lookup("qsSessionAborted"));
   EXPECT_TRUE(HistoryHas(*workspace, Text(*workspace, "qsErrorResults", 3)));
   EXPECT_FALSE(workspace->HasState(msSending));
+
+  // None of them reached a server: the next session sends to all three.
+  workspace->project().Smtp.Server = "simul";
+  workspace->project().Smtp.Port = 25;
+  EXPECT_EQ(Run(*workspace), SessionEnd::kCompleted);
+  EXPECT_EQ(workspace->Session().Counts.sent, 3);
+  EXPECT_EQ(workspace->Session().Counts.doubles, 0);
 }
 
 TEST_F(SessionTest, ResumingSkipsUpToTheExactAddress) {
