@@ -1,6 +1,12 @@
 #include "cli/cli_host.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <ostream>
+#include <thread>
 
 #include "util/text_tools.h"
 
@@ -8,22 +14,73 @@ namespace tess {
 
 namespace {
 
-void Print(std::ostream& err, const std::string& text, const std::string& title) {
-  // A "|" is the line break of a message box.
-  err << "tessaline: " << (title.empty() ? "" : title + ": ") << ReplaceAll(text, "|", "\n  ")
-      << "\n";
+// The one thing the handler may touch.
+volatile sig_atomic_t g_interrupts = 0;
+struct sigaction g_previous_action;
+
+extern "C" void OnSigint(int) {
+  if (g_interrupts) _exit(130);
+  g_interrupts = 1;
 }
+
+// How long Idle sleeps before looking at the flag again.
+constexpr int kIdleSliceMs = 50;
 
 }  // namespace
 
 int CliHost::ShowMessage(const std::string& text, const std::string& title, int, bool* noMore) {
-  Print(err_, text, title);
+  Print(text, title);
   if (noMore) *noMore = false;
   return mrOk;
 }
 
-void CliHost::ShowNotice(const std::string& text, const std::string& title) {
-  Print(err_, text, title);
+void CliHost::ShowNotice(const std::string& text, const std::string& title) { Print(text, title); }
+
+void CliHost::Unshown(const std::string& text, const std::string& title) { Print(text, title); }
+
+void CliHost::Pump() {
+  if (interrupt_handled_ || !InterruptGuard::Requested()) return;
+  interrupt_handled_ = true;
+  if (BeforeMessage) BeforeMessage();
+  err_ << "Interrupted: the session stops after the transaction under way (Ctrl-C again to "
+          "quit at once)\n";
+  err_.flush();
+  if (OnInterrupt) OnInterrupt();
 }
+
+void CliHost::Idle(int maxMs) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
+  while (!InterruptGuard::Requested()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(kIdleSliceMs)));
+  }
+  Pump();
+}
+
+void CliHost::Print(const std::string& text, const std::string& title) {
+  if (BeforeMessage) BeforeMessage();
+  // A "|" is the line break of a message box.
+  err_ << "tessaline: " << (title.empty() ? "" : title + ": ") << ReplaceAll(text, "|", "\n  ")
+       << "\n";
+}
+
+InterruptGuard::InterruptGuard() {
+  g_interrupts = 0;
+  struct sigaction action {};
+  action.sa_handler = OnSigint;
+  sigemptyset(&action.sa_mask);
+  // Blocking calls go on after the flag is set; the network waits poll in slices anyway.
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, &g_previous_action);
+}
+
+InterruptGuard::~InterruptGuard() {
+  sigaction(SIGINT, &g_previous_action, nullptr);
+  g_interrupts = 0;
+}
+
+bool InterruptGuard::Requested() { return g_interrupts != 0; }
 
 }  // namespace tess

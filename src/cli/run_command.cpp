@@ -1,0 +1,78 @@
+#include "cli/run_command.h"
+
+#include <optional>
+#include <ostream>
+
+#include "app/batch_file.h"
+#include "app/workspace.h"
+#include "cli/cli_host.h"
+#include "cli/session_output.h"
+#include "platform/files.h"
+
+namespace tess {
+
+namespace {
+
+constexpr int kNotLoaded = 1;
+constexpr int kUsage = 64;
+
+int BatchExitCode(const Workspace::BatchOutcome& batch) {
+  if (!batch.ran || !batch.projectLoaded || !batch.recipientsFound) return kNotLoaded;
+  return SessionExitCode(batch.worstSession);
+}
+
+}  // namespace
+
+int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 1 || args[0].starts_with("-")) {
+    err << "tessaline-cli run: expected FILE.sbb\n" << RunUsage();
+    return kUsage;
+  }
+  // Start resolves a relative name against the program folder; the shell's is meant here.
+  const std::string file = IsAbsolutePath(args[0]) ? args[0] : CurrentFolder() + args[0];
+  const std::optional<BatchPlan> plan = FileExists(file) ? ReadBatchFile(file) : std::nullopt;
+  if (!plan) {
+    err << "tessaline-cli run: no such batch file: " << args[0] << "\n";
+    return kNotLoaded;
+  }
+  // The workspace opens the batch's project itself: what its history held before comes from
+  // the file.
+  const int history_before = StoredHistoryCount(plan->project);
+
+  CliHost host(err);
+  Workspace workspace(host);
+  {
+    SessionWatch watch(workspace, host, err);
+    // The outcome is taken while the batch's project is still the open one: at its quit,
+    // which closes the window, or else right after the batch, before Start opens the last
+    // project.
+    bool printed = false;
+    auto print_outcome = [&] {
+      watch.Finish();
+      if (printed || !workspace.LastBatch().projectLoaded) return;
+      printed = true;
+      const std::string log = plan->log.empty() ? workspace.settings().log_file : plan->log;
+      PrintSessionOutcome(workspace, history_before, log, out, err);
+    };
+    workspace.CloseMainWindow = print_outcome;
+    // A batch that quits is left to Start, which then opens no other project.
+    if (!plan->quit) {
+      workspace.RunBatchFile = [&](const std::string& path) {
+        workspace.RunBatch(path);
+        print_outcome();
+      };
+    }
+    workspace.Start({file});
+  }
+  return BatchExitCode(workspace.LastBatch());
+}
+
+const char* RunUsage() {
+  return "  tessaline-cli run FILE.sbb              run a batch file (Project=, Recipients=,\n"
+         "                                         Log=, Resume=, Actions=Test;Send N;Quit)\n"
+         "                                         as the program does when started with it;\n"
+         "                                         prints the history lines added, the log\n"
+         "                                         file and the history report\n";
+}
+
+}  // namespace tess
