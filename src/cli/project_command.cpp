@@ -1,6 +1,7 @@
 #include "cli/project_command.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 
@@ -92,6 +93,24 @@ bool SplitServer(const std::string& text, std::string& host, int32_t& port) {
   return ParseNumber(text.substr(colon + 1), port) && port > 0 && port <= 65535;
 }
 
+constexpr std::pair<const char*, int32_t> kSecurityChoices[] = {
+    {"auto", ssAuto}, {"starttls", ssStartTls}, {"tls", ssTls}, {"none", ssNone}};
+
+// The SmtpSecurity value of a choice's name, -1 for an unknown name.
+int32_t SecurityNamed(const std::string& name) {
+  for (const auto& [choice, value] : kSecurityChoices) {
+    if (name == choice) return value;
+  }
+  return -1;
+}
+
+std::string SecurityName(int32_t security) {
+  for (const auto& [choice, value] : kSecurityChoices) {
+    if (security == value) return choice;
+  }
+  return std::to_string(security);
+}
+
 // Turns the option words into changes; returns the problem, or "" when they make sense.
 std::string ParseChanges(const std::vector<std::string>& args, size_t first,
                          std::vector<Change>& changes) {
@@ -140,6 +159,27 @@ std::string ParseChanges(const std::vector<std::string>& args, size_t first,
     } else if (option == "--smtp-sender") {
       changes.push_back([value](Project& p) {
         p.Smtp.Sender = value;
+        return std::string();
+      });
+    } else if (option == "--smtp-user") {
+      changes.push_back([value](Project& p) {
+        p.Smtp.Auth = !value.empty();
+        p.Smtp.Username = value;
+        return std::string();
+      });
+    } else if (option == "--smtp-password-env") {
+      // Read from the environment, so that the password stays out of the shell's history.
+      const char* password = std::getenv(value.c_str());
+      if (password == nullptr) return "no environment variable " + value;
+      changes.push_back([password = std::string(password)](Project& p) {
+        p.Smtp.Password = password;
+        return std::string();
+      });
+    } else if (option == "--smtp-security") {
+      const int32_t security = SecurityNamed(value);
+      if (security < 0) return "not a security choice (auto, starttls, tls, none): " + value;
+      changes.push_back([security](Project& p) {
+        p.Smtp.Security = security;
         return std::string();
       });
     } else if (option == "--charset") {
@@ -219,7 +259,8 @@ void PrintProject(std::ostream& out, const Project& p) {
       << "SmtpSender: " << p.Smtp.Sender << "\n"
       << "SmtpAuth: " << (p.Smtp.Auth ? "yes" : "no") << "\n"
       << "SmtpUsername: " << p.Smtp.Username << "\n"
-      << "SmtpTimeout: " << p.Smtp.Timeout << "\n";
+      << "SmtpTimeout: " << p.Smtp.Timeout << "\n"
+      << "SmtpSecurity: " << SecurityName(p.Smtp.Security) << "\n";
   PrintList(out, "GlobalVars", p.GlobalVars.Entries());
   out << "SentCount: " << p.SentCount << "\n"
       << "Sessions: " << p.Sessions << "\n"
@@ -290,6 +331,8 @@ const char* ProjectUsage() {
          "    options: --sender-name N --sender A --reply-to-name N --reply-to A --to-name N\n"
          "             --to A --subject S --text FILE --html FILE --recipients FILE\n"
          "             --attach FILE (repeatable) --smtp HOST[:PORT] --smtp-sender A\n"
+         "             --smtp-user NAME (empty: no login) --smtp-password-env VARIABLE\n"
+         "             --smtp-security auto|starttls|tls|none\n"
          "             --charset C --id ID --release N\n";
 }
 

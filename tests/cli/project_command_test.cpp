@@ -93,6 +93,21 @@ TEST_F(ProjectCommandTest, ANewProjectRoundTripsThroughShow) {
   ASSERT_EQ(Project({"set", file_, "--sender", "anne@example.net"}).code, 0);
   EXPECT_NE(Project({"show", file_}).out.find("From: Anne Dupont <anne@example.net>\n"),
             std::string::npos);
+
+  // The login: the password comes from the environment, never from the command line.
+  environment_.Set("JUNE_PASSWORD", "s3cret");
+  ASSERT_EQ(Project({"set", file_, "--smtp-user", "anne", "--smtp-password-env", "JUNE_PASSWORD",
+                     "--smtp-security", "starttls"})
+                .code,
+            0);
+  tess::Project stored;
+  ASSERT_TRUE(LoadProject(file_, stored, {}).status.ok());
+  EXPECT_TRUE(stored.Smtp.Auth);
+  EXPECT_EQ(stored.Smtp.Username, "anne");
+  EXPECT_EQ(stored.Smtp.Password, "s3cret");
+  EXPECT_NE(Project({"show", file_}).out.find("SmtpSecurity: starttls\n"), std::string::npos);
+  EXPECT_EQ(Project({"set", file_, "--smtp-security", "ssl"}).code, 64);
+  EXPECT_EQ(Project({"set", file_, "--smtp-password-env", "NO_SUCH_VARIABLE_HERE"}).code, 64);
 }
 
 TEST_F(ProjectCommandTest, ShowsTheHistoryIndentedByLevel) {
