@@ -257,6 +257,12 @@ void TSettings::ReadSettings(SettingsTree& tree) {
   }
 }
 
+bool TSettings::WriteSentCount(SettingsTree& tree) const {
+  namespace k = keys;
+  return tree.CreateKey(k::send::kKey) &&
+         tree.WriteInteger(k::send::kKey, k::send::kSentCount, sent_count);
+}
+
 bool TSettings::WriteSettings(SettingsTree& tree) const {
   namespace k = keys;
   KeyWriter out(tree);

@@ -168,6 +168,8 @@ struct TSettings {
   // state), then "NumericDomain". A key that cannot be written is skipped and the others are
   // still written. False when any write failed.
   bool WriteSettings(SettingsTree& tree) const;
+  // Writes the global sent counter alone: what a headless session changes in the settings.
+  bool WriteSentCount(SettingsTree& tree) const;
 };
 
 // The writes of every start, before ReadSettings: "Product", "Exefile" (exeFile, the program's

@@ -218,9 +218,6 @@ class Workspace {
   // Writes a batch file for the open project and the sending page's choice into file.
   bool MakeBatchFile(const std::string& file);
 
-  // Writes the settings now, as the program's end does.
-  void WriteSettings();
-
   // A header field, the text or the HTML changed: the GUI calls it 2,000 ms after the last
   // edit, the command line at once.
   void ContentChanged();
@@ -275,6 +272,7 @@ class Workspace {
   void ShowRecordCount(int64_t count);
   void SetCaption(const std::string& file);
   void ReadSettingsSafely();
+  void WriteSettings();
   void SetUpRecentProjects();
 
   Host& host_;

@@ -8,6 +8,7 @@
 #include "cli/cli_host.h"
 #include "cli/session_output.h"
 #include "platform/files.h"
+#include "platform/settings_tree.h"
 
 namespace tess {
 
@@ -123,9 +124,10 @@ int RunSendCommand(const std::vector<std::string>& args, std::ostream& out, std:
     SessionWatch watch(workspace, host, err);
     end = workspace.StartSend();
   }
-  // The resume point moved and the sent counter grew: both must outlive this run.
+  // The resume point moved and the sent counter grew: both must outlive this run. The other
+  // settings stay as the user left them: the options of this command are for this run only.
   workspace.SaveCurrentProject();
-  workspace.WriteSettings();
+  workspace.settings().WriteSentCount(CurrentUserSettings());
   PrintSessionOutcome(workspace, history_before, workspace.settings().log_file, out, err);
   return SessionExitCode(end);
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/settings.h"
 #include "cli/cli_host.h"
 #include "cli/command_result.h"
 #include "cli/project_command.h"
@@ -242,6 +243,13 @@ TEST_F(RunSendCommandTest, ALimitedSendThenAResumeDeliverEveryAddressOnce) {
   for (const char* address : kAddresses) {
     EXPECT_EQ(Occurrences(log, std::string("\"") + address + "\""), 1u) << address << "\n" << log;
   }
+
+  // The settings keep the running total of messages sent, not this command's options.
+  TSettings settings;
+  settings.ReadSettings(CurrentUserSettings());
+  EXPECT_EQ(settings.sent_count, 4);
+  EXPECT_EQ(settings.max_count, 0);
+  EXPECT_NE(settings.log_file, log_);
 }
 
 TEST_F(RunSendCommandTest, RefusalsAndUsageErrorsGiveTheirExitCodes) {
