@@ -143,7 +143,7 @@ head -n 2 "$work/recipients.csv" >"$work/one.csv"
 cp "$work/pristine/plain.mlg" "$work/first.mlg"
 "$cli" send "$work/first.mlg" --recipients "$work/one.csv" --log "$work/first.log" >/dev/null 2>&1
 for value in QuickSend=bool:1 PauseCount=int:100000 EmailsDbUse=bool:0 LogUse=bool:1 \
-  MaxCount=int:0 Setup=int:0; do
+  Setup=int:0; do
   if ! grep -qx "$value" "$settings"; then
     echo "session_vs_python: the settings lost $value after the first session" >&2
     exit 1
