@@ -53,6 +53,11 @@ class Host {
   // A message box that a batch run answered without showing it: a front end with a console
   // may still print it.
   virtual void Unshown(const std::string& /*text*/, const std::string& /*title*/) {}
+  // A long operation on a list (blacklist import or export, deduplication) reports in the
+  // progress window: a line for its memo, and the bar in percent. The abort button of that
+  // window calls Workspace::AbortOperation.
+  virtual void ProgressLine(const std::string& /*line*/) {}
+  virtual void ProgressPercent(int /*percent*/) {}
 };
 
 // A Host that shows nothing and answers every message box with OK: tests, and the model of

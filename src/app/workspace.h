@@ -203,6 +203,21 @@ class Workspace {
   // desktop; returns the file ("" for an empty history). A write error is shown.
   std::string HistoryReport(bool open);
 
+  // --- Long operations on lists ----------------------------------------------------------------
+  // The abort button of the progress window: the operation under way stops at its next step.
+  void AbortOperation() { operation_aborted_ = true; }
+  bool OperationAborted() const { return operation_aborted_; }
+  void ClearOperationAbort() { operation_aborted_ = false; }
+
+  // --- Blacklist ------------------------------------------------------------------------------
+  // @blacklist-api
+
+  // --- Deduplication --------------------------------------------------------------------------
+  // @dedup-api
+
+  // --- Pre-send checklist ---------------------------------------------------------------------
+  // @checklist-api
+
   // --- Batch files ---------------------------------------------------------------------------
   struct BatchOutcome {
     bool ran = false;              // the batch file existed
@@ -301,6 +316,10 @@ class Workspace {
   SessionPage session_;
   std::unique_ptr<SessionTimer> pause_timer_, pb_timer_;
   BatchOutcome last_batch_;
+  bool operation_aborted_ = false;
+  // @blacklist-members
+  // @dedup-members
+  // @checklist-members
   bool personalised_ = false;
   bool started_ = false;
   bool loading_ = false;  // the stored recipients file is being set during a load
