@@ -232,6 +232,9 @@ void TSettings::ReadSettings(SettingsTree& tree) {
       setup = ReadNumber(tree, key, k::options::kSetup, setup);
       no_more = ReadNumber(tree, key, k::options::kNoMore, no_more);
     }
+    if (tree.KeyExists(k::dedup::kKey)) {
+      dedup_flags = ReadNumber(tree, k::dedup::kKey, k::dedup::kFlags, dedup_flags) & 0xFF;
+    }
     html_editor_command = ReadText(tree, k::html_editor::kCommandKey, k::html_editor::kDefaultValue,
                                    html_editor_command);
     html_editor_description =
@@ -320,6 +323,8 @@ bool TSettings::WriteSettings(SettingsTree& tree) const {
     out.Number(k::options::kSetup, setup);
     out.Number(k::options::kNoMore, no_more);
   }
+  // Only the six option bits mean something: the others are written back as 0.
+  if (out.Open(k::dedup::kKey)) out.Number(k::dedup::kFlags, dedup_flags & 63);
   if (out.Open(k::window::kKey)) {
     out.Number(k::window::kState, window.state);
     // A maximised or minimised window keeps the normal bounds of an earlier session.

@@ -134,6 +134,9 @@ struct TSettings {
   std::string history_key = "History";   // read only
   int32_t setup = kDefaultSetupOptions;  // the SetupOptions byte
   int32_t no_more = 0;                   // notices the user chose not to see again (bit 1)
+  // The deduplication options byte ("Flags" of keys::dedup::kKey): 255 when the key is missing;
+  // written back with its bits 64 and 128 cleared.
+  int32_t dedup_flags = 255;
 
   // The desktop's default HTML editor (read only): no command hides the editing button.
   std::string html_editor_command;
@@ -153,20 +156,20 @@ struct TSettings {
 
   bool operator==(const TSettings&) const = default;
 
-  // Reads every key in order (Filenames, Header, Actions, Test, Send, Smtp, Paths, Options, the
-  // HTML editor keys, Window, then the product key). The keys up to Options are created when
-  // missing; the HTML editor and Window keys are only opened. A value that is not there keeps
-  // what its member holds (its default, unless the caller set it beforehand, as it does for the
-  // test address, the SMTP values and the window placement), except that every path falls back
+  // Reads every key in order (Filenames, Header, Actions, Test, Send, Smtp, Paths, Options, Dedup,
+  // the HTML editor keys, Window, then the product key). The keys up to Options are created when
+  // missing; the Dedup, HTML editor and Window keys are only opened. A value that is not there
+  // keeps what its member holds (its default, unless the caller set it beforehand, as it does for
+  // the test address, the SMTP values and the window placement), except that every path falls back
   // on DefaultPathOf and the checklist topics on 15. A missing Window key sets window.centred
   // and the size 700 by 600. The folder of every path is created when missing. Any error stops the
   // read: the values read so far stay, the others keep what they held. Sets NumericMailboxDomain().
   void ReadSettings(SettingsTree& tree);
 
   // Writes the values back: Filenames, Header, Actions, Test, Smtp (without "Logfile"), Send,
-  // Paths, Options ("Setup", "NoMore"), Window ("State", and the bounds only in the normal
-  // state), then "NumericDomain". A key that cannot be written is skipped and the others are
-  // still written. False when any write failed.
+  // Paths, Options ("Setup", "NoMore"), Dedup ("Flags"), Window ("State", and the bounds only in
+  // the normal state), then "NumericDomain". A key that cannot be written is skipped and the others
+  // are still written. False when any write failed.
   bool WriteSettings(SettingsTree& tree) const;
   // Writes the global sent counter alone: what a headless session changes in the settings.
   bool WriteSentCount(SettingsTree& tree) const;

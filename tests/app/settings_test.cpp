@@ -120,6 +120,7 @@ TEST_F(SettingsTest, EveryWrittenValueReadsBack) {
   }
   out.setup = 9;
   out.no_more = 2;
+  out.dedup_flags = 42;  // bits 64 and 128 would read back as 0
   out.window = {0, -5, 10, 1024, 768, false};
   out.numeric_domain = "numeric.example";
   ASSERT_TRUE(out.WriteSettings(Tree()));
