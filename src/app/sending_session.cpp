@@ -177,7 +177,7 @@ bool SendingSession::TakeNextRecipient() {
       ws_.session_.Action.clear();
       n_.remaining = std::min(n_.remaining, total_ - n_.processed);
       ws_.session_.Address = last_address_ = address;
-      if (ws_.IsBlacklisted && ws_.IsBlacklisted(address)) {
+      if (ws_.Blacklisted(address)) {
         ++n_.filtered;
         ++ws_.project_.Filtered;
       } else if (!test_ && store_.IsAlreadySent(address, store_mode_, ws_.project_.ProjectId,

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "app/batch_file.h"
+#include "app/blacklist.h"
 #include "app/history.h"
 #include "app/history_report.h"
 #include "app/message_dialogs.h"
@@ -57,6 +58,7 @@ Workspace::Workspace(Host& host) : host_(host), web_fetcher_(host) {
 
 Workspace::~Workspace() {
   if (started_) WriteSettings();
+  CloseBlacklist();
 }
 
 void Workspace::WriteSettings() {
@@ -92,6 +94,7 @@ void Workspace::LoadEnvironment() {
   StoreSmtpSetup(settings_.smtp, StartupSmtpSetup(account));
   settings_.test_address = account.address;
   ReadSettingsSafely();
+  OpenBlacklist();
   web_fetcher_.client().SetCaFile(settings_.smtp.ca_file);
   SetSetupOptions(static_cast<uint8_t>(settings_.setup));
   SetUpRecentProjects();
@@ -314,6 +317,9 @@ Workspace::SessionEnd Workspace::StartSend() {
   project_.History.ForgetCurrent();
   if (project_.Charset.empty()) project_.Charset = settings_.charset;
   UpdatePersonalisedFlag();
+  if (settings_.check_list != 0 && RunChecklist(!Trim(project_.HtmlSource).empty()) != mrOk) {
+    return SessionEnd::kRefused;
+  }
   SaveCurrentProject();
   if (files_.Untitled() || project_.FileName.empty()) {
     MessageDialog(Lookup("qsNoSave"), Lookup("qsSendProject"), mbOK);

@@ -29,6 +29,10 @@
 
 namespace tess {
 
+class ChecklistPage;
+class Deduplication;
+class TBlacklist;
+
 // What a new project takes from the settings: sender, reply address, character set, the
 // session's SMTP settings and the history key.
 ProjectDefaults ProjectDefaultsFrom(const TSettings& settings);
@@ -210,13 +214,63 @@ class Workspace {
   void ClearOperationAbort() { operation_aborted_ = false; }
 
   // --- Blacklist ------------------------------------------------------------------------------
-  // @blacklist-api
+  // The program-wide blacklist, opened from AppFolder() by LoadEnvironment and saved when the
+  // Workspace ends. When it could not be opened it stays closed and blacklists nothing.
+  TBlacklist& Blacklist();
+  // Whether a session or a deduplication must drop the address: the IsBlacklisted hook when
+  // set, else the program's blacklist.
+  bool Blacklisted(std::string_view address);
+  // "Ajouter" of the addresses tab: the text's addresses (split at ";") are added; returns how
+  // many were not blacklisted yet. A store error is shown and gives 0.
+  int AddTypedBlacklistAddresses(const std::string& text);
+  // "Importer fichier" and "Exporter fichier", in the progress window: its memo lines go to
+  // host().ProgressLine, the bar to host().ProgressPercent, and AbortOperation stops them at the
+  // next line. A file that cannot be read or written, or a store error, is shown (false).
+  bool ImportBlacklist(const std::string& file);
+  bool ExportBlacklist(const std::string& file);
+  // "Effacer tous": every address goes, after the user answered Yes ("qsDeleteBlackListConfirm");
+  // the domain entries stay. False when not confirmed or when it failed (shown).
+  bool ClearBlacklist();
 
   // --- Deduplication --------------------------------------------------------------------------
-  // @dedup-api
+  // The recipients file cleaned of repeated addresses (and, by the options byte
+  // settings().dedup_flags, of empty, invalid and blacklisted ones), reporting through
+  // host().ProgressLine and ProgressPercent; AbortOperation stops it. Nothing runs (false) when
+  // the recipients file is not set, is empty or has no "Email" column. True when a result is
+  // ready for DedupApply and DedupReport.
+  bool DedupRun();
+  // The counters, lists and kept records of the last run (empty after a reset).
+  const Deduplication& DedupResult() const;
+  // How DedupApply ended.
+  enum class DedupApplied {
+    kNoResult,   // no run result: nothing done
+    kUnchanged,  // nothing was dropped: nothing written
+    kEmptied,    // nothing remained: "qsEmtyFile", the project left without recipients file
+    kWritten,    // the result became the project's recipients file (DedupTarget())
+    kFailed,     // the write failed (shown): the recipients file stays attached and intact
+  };
+  // The confirmation window's choice: newFile writes a new file in the LocalFiles folder,
+  // otherwise the file that was read is replaced. The result is forgotten afterwards.
+  DedupApplied DedupApply(bool newFile);
+  // The file the last DedupApply wrote or tried to write.
+  const std::string& DedupTarget() const { return dedup_target_; }
+  // Writes the detailed report ("Dedouble Report NAME.html" beside the project, the temporary
+  // folder for an untitled one) and, with open, hands it to the desktop. Returns the file; ""
+  // without a result or when it cannot be written.
+  std::string DedupReport(bool open);
+  // Forgets the result (the window's "Abandonner").
+  void DedupReset();
 
   // --- Pre-send checklist ---------------------------------------------------------------------
-  // @checklist-api
+  // Builds the checklist page of the sections chosen in settings().check_list from the
+  // workspace's state, shows it through ShowChecklist and returns the answer (mrOk to go on).
+  // hasHtml: the HTML source, trimmed, is not empty. Confirming with "do not show again" turns
+  // the checklist off (settings().check_list = 0). A batch run answers OK unseen.
+  int RunChecklist(bool hasHtml);
+  // The checklist window: shows the page modally and returns mrOk or mrCancel (a click on a
+  // link that selects a page cancels); hideNextTime receives the "do not show again" box.
+  // Unset (the command line has no viewer): mrOk.
+  std::function<int(const ChecklistPage& page, bool& hideNextTime)> ShowChecklist;
 
   // --- Batch files ---------------------------------------------------------------------------
   struct BatchOutcome {
@@ -262,7 +316,7 @@ class Workspace {
   std::function<void()> CloseMainWindow;
   // A value of the session page changed.
   std::function<void()> OnSessionChanged;
-  // Whether a session must skip an address; unset: nothing is blacklisted.
+  // Replaces the program's blacklist for sessions and deduplication (tests).
   std::function<bool(std::string_view address)> IsBlacklisted;
   // Makes the session's timers; unset: PolledTimer, fired from ProcessEvents.
   std::function<std::unique_ptr<SessionTimer>()> MakeTimer;
@@ -317,9 +371,15 @@ class Workspace {
   std::unique_ptr<SessionTimer> pause_timer_, pb_timer_;
   BatchOutcome last_batch_;
   bool operation_aborted_ = false;
-  // @blacklist-members
-  // @dedup-members
-  // @checklist-members
+  void OpenBlacklist();
+  // Saves a modified blacklist under the notice "qsSaveBlackList" and closes it; errors are
+  // shown, never passed on (it runs in the destructor).
+  void CloseBlacklist();
+  std::unique_ptr<TBlacklist> blacklist_;
+  // Made at the first run (shared_ptr: its deleter is bound there, where the type is known).
+  std::shared_ptr<Deduplication> dedup_;
+  std::string dedup_target_;
+  Deduplication& Dedup();
   bool personalised_ = false;
   bool started_ = false;
   bool loading_ = false;  // the stored recipients file is being set during a load

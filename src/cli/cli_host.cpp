@@ -42,8 +42,7 @@ void CliHost::Pump() {
   if (interrupt_handled_ || !InterruptGuard::Requested()) return;
   interrupt_handled_ = true;
   if (BeforeMessage) BeforeMessage();
-  err_ << "Interrupted: the session stops after the transaction under way (Ctrl-C again to "
-          "quit at once)\n";
+  err_ << InterruptText << "\n";
   err_.flush();
   if (OnInterrupt) OnInterrupt();
 }

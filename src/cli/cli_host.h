@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <string>
 
 #include "app/host.h"
 
@@ -24,8 +25,12 @@ class CliHost : public Host {
   // Boxes a batch answered silently still reach standard error.
   void Unshown(const std::string& text, const std::string& title) override;
 
-  // The abort request of a Ctrl-C (Workspace::AbortButClick).
+  // The abort request of a Ctrl-C (Workspace::AbortButClick, AbortOperation), and what is
+  // said when it is made.
   std::function<void()> OnInterrupt;
+  std::string InterruptText =
+      "Interrupted: the session stops after the transaction under way (Ctrl-C again to quit at "
+      "once)";
   // Called before anything is written to standard error (the progress line ends first).
   std::function<void()> BeforeMessage;
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/blacklist.h"
 #include "app/language_source.h"
 #include "app/project_file.h"
 #include "app/sent_store.h"
@@ -464,6 +465,25 @@ TEST_F(SessionTest, AbortWhilePausedEndsAtOnceWithTheSummary) {
       HistoryHas(*workspace, Text(*workspace, sent == 1 ? "qsSentResult" : "qsSentResults", sent)));
   EXPECT_EQ(workspace->project().ResumeAddress, "p" + std::to_string(sent) + "@example.org");
   EXPECT_FALSE(workspace->HasState(msSending));
+}
+
+TEST_F(SessionTest, BlacklistedAddressesAreFilteredAndCounted) {
+  auto workspace = Ready(List(5));
+  workspace->AddTypedBlacklistAddresses("P2@Example.org");
+  workspace->Blacklist().AddDomainEntry(".example.org");  // an ending: no address of the list
+  workspace->Blacklist().AddDomainEntry("example.org");
+  EXPECT_EQ(Run(*workspace), SessionEnd::kCompleted);
+  EXPECT_EQ(workspace->Session().Counts.filtered, 5);
+  EXPECT_EQ(workspace->project().Filtered, 5);
+
+  workspace->Blacklist().ClearDomainEntries();
+  EXPECT_EQ(Run(*workspace), SessionEnd::kCompleted);
+  EXPECT_EQ(workspace->Session().Counts.filtered, 1);
+  EXPECT_EQ(workspace->Session().Counts.sent, 4);
+  EXPECT_EQ(workspace->Session().Filtered, "00001");
+  EXPECT_EQ(workspace->project().Filtered, 6);
+  EXPECT_TRUE(HistoryHas(*workspace, workspace->Lookup("qsFilteredResult")));
+  EXPECT_EQ(LogLines().size(), 4u);  // no line for a filtered address
 }
 
 TEST_F(SessionTest, PreconditionsRefuseTheRunBeforeAnythingHappens) {
