@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/command_result.h"
+#include "cli/scratch_program.h"
 #include "platform/folders.h"
 #include "platform/settings_tree.h"
 #include "support/test_support.h"
@@ -18,29 +19,11 @@ using testing_support::ReadFile;
 using testing_support::ScratchFolder;
 using testing_support::WriteFile;
 
-class BlacklistCommandTest : public ::testing::Test {
+class BlacklistCommandTest : public ScratchProgramTest {
  protected:
-  void SetUp() override {
-    environment_.Set("HOME", scratch_.path());
-    environment_.Set("TESSALINE_HOME", scratch_.File("home"));
-    environment_.Set("TESSALINE_DATA", TESSALINE_BINARY_DIR "/share/tessaline");
-    environment_.Set("XDG_CONFIG_HOME", scratch_.File("config"));
-    environment_.Set("XDG_DATA_HOME", scratch_.File("data"));
-    ComputeFolders();
-    ResetSettingsTrees();
-  }
-  void TearDown() override {
-    environment_.Restore();
-    ComputeFolders();
-    ResetSettingsTrees();
-  }
-
   CommandResult Run(const std::vector<std::string>& args) {
     return RunCommand(RunBlacklistCommand, args);
   }
-
-  ScratchFolder scratch_;
-  testing_support::EnvironmentGuard environment_;
 };
 
 TEST_F(BlacklistCommandTest, ChangesLastFromOneRunToTheNext) {

@@ -8,6 +8,7 @@
 
 #include "cli/command_result.h"
 #include "cli/project_command.h"
+#include "cli/scratch_program.h"
 #include "platform/folders.h"
 #include "platform/settings_tree.h"
 #include "support/test_support.h"
@@ -33,20 +34,8 @@ std::vector<std::string> Levels(const std::string& out) {
   return levels;
 }
 
-class CheckCommandTest : public ::testing::Test {
+class CheckCommandTest : public ScratchProgramTest {
  protected:
-  void SetUp() override {
-    environment_.Set("TESSALINE_HOME", scratch_.File("home"));
-    environment_.Set("TESSALINE_DATA", TESSALINE_BINARY_DIR "/share/tessaline");
-    environment_.Set("XDG_CONFIG_HOME", scratch_.File("config"));
-    ComputeFolders();
-    ResetSettingsTrees();
-  }
-  void TearDown() override {
-    environment_.Restore();
-    ComputeFolders();
-    ResetSettingsTrees();
-  }
   // A project whose header and sending parameters are complete, with a list of count people.
   std::string Project(int count, const std::string& replyTo = "anne@example.org") {
     std::string list = "Nom;Email\r\n";
@@ -68,9 +57,6 @@ class CheckCommandTest : public ::testing::Test {
     EXPECT_EQ(made.code, 0) << made.err;
     return project;
   }
-
-  ScratchFolder scratch_;
-  testing_support::EnvironmentGuard environment_;
 };
 
 TEST_F(CheckCommandTest, PrintsOneLinePerItemAndFailsOnlyOnErrors) {

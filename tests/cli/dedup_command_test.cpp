@@ -7,6 +7,7 @@
 
 #include "cli/command_result.h"
 #include "cli/project_command.h"
+#include "cli/scratch_program.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/settings_tree.h"
@@ -19,25 +20,15 @@ using testing_support::ReadFile;
 using testing_support::ScratchFolder;
 using testing_support::WriteFile;
 
-class DedupCommandTest : public ::testing::Test {
+class DedupCommandTest : public ScratchProgramTest {
  protected:
   void SetUp() override {
-    environment_.Set("HOME", scratch_.path());
+    ScratchProgramTest::SetUp();
     environment_.Set("LANG", "C");
-    environment_.Set("TESSALINE_HOME", scratch_.File("home"));
-    environment_.Set("TESSALINE_DATA", TESSALINE_BINARY_DIR "/share/tessaline");
-    environment_.Set("XDG_CONFIG_HOME", scratch_.File("config"));
-    environment_.Set("XDG_DATA_HOME", scratch_.File("data"));
     environment_.Set("TMPDIR", scratch_.File("tmp"));
     ASSERT_TRUE(CreateFolders(scratch_.File("tmp")));
     ComputeFolders();
-    ResetSettingsTrees();
     WriteFile(list_, kList);
-  }
-  void TearDown() override {
-    environment_.Restore();
-    ComputeFolders();
-    ResetSettingsTrees();
   }
   CommandResult Dedup(std::vector<std::string> args) {
     args.insert(args.begin(), list_);
@@ -53,8 +44,6 @@ class DedupCommandTest : public ::testing::Test {
 
   static constexpr const char* kList =
       "Email;Nom\r\nzoe@example.org;1\r\nann@example.org;2\r\nANN@example.org;3\r\nbad;4\r\n";
-  ScratchFolder scratch_;
-  testing_support::EnvironmentGuard environment_;
   std::string list_ = scratch_.File("list.txt");
 };
 

@@ -9,6 +9,7 @@
 #include "app/project.h"
 #include "app/project_file.h"
 #include "cli/command_result.h"
+#include "cli/scratch_program.h"
 #include "platform/folders.h"
 #include "platform/settings_tree.h"
 #include "support/test_support.h"
@@ -19,26 +20,12 @@ namespace {
 using testing_support::ScratchFolder;
 using testing_support::WriteFile;
 
-class ProjectCommandTest : public ::testing::Test {
+class ProjectCommandTest : public ScratchProgramTest {
  protected:
-  void SetUp() override {
-    environment_.Set("TESSALINE_HOME", scratch_.File("home"));
-    environment_.Set("XDG_CONFIG_HOME", scratch_.File("config"));
-    ComputeFolders();
-    ResetSettingsTrees();
-  }
-  void TearDown() override {
-    environment_.Restore();
-    ComputeFolders();
-    ResetSettingsTrees();
-  }
-
   CommandResult Project(const std::vector<std::string>& args) {
     return RunCommand(RunProjectCommand, args);
   }
 
-  ScratchFolder scratch_;
-  testing_support::EnvironmentGuard environment_;
   std::string file_ = scratch_.File("june.mlg");
 };
 

@@ -12,6 +12,7 @@
 #include "cli/command_result.h"
 #include "cli/project_command.h"
 #include "cli/run_command.h"
+#include "cli/scratch_program.h"
 #include "cli/send_command.h"
 #include "cli/session_progress.h"
 #include "platform/folders.h"
@@ -181,25 +182,14 @@ TEST(CliHostTest, MessagesABatchAnsweredSilentlyStillReachStandardError) {
 constexpr const char* kAddresses[] = {"anne@example.org", "bob@example.org", "cid@example.org",
                                       "dan@example.org"};
 
-class RunSendCommandTest : public ::testing::Test {
+class RunSendCommandTest : public ScratchProgramTest {
  protected:
   void SetUp() override {
-    environment_.Set("HOME", scratch_.path());
-    environment_.Set("TESSALINE_HOME", scratch_.File("home"));
-    environment_.Set("TESSALINE_DATA", TESSALINE_BINARY_DIR "/share/tessaline");
-    environment_.Set("XDG_CONFIG_HOME", scratch_.File("config"));
-    environment_.Set("XDG_DATA_HOME", scratch_.File("data"));
-    ComputeFolders();
-    ResetSettingsTrees();
+    ScratchProgramTest::SetUp();
     std::string list = "Email;Prenom\r\n";
     for (const char* address : kAddresses) list += std::string(address) + ";Someone\r\n";
     WriteFile(recipients_, list);
     ASSERT_EQ(NewProject(project_, "simul"), 0);
-  }
-  void TearDown() override {
-    environment_.Restore();
-    ComputeFolders();
-    ResetSettingsTrees();
   }
 
   int NewProject(const std::string& file, const std::string& server) {
@@ -215,8 +205,6 @@ class RunSendCommandTest : public ::testing::Test {
     return RunCommand(RunSendCommand, options);
   }
 
-  ScratchFolder scratch_;
-  testing_support::EnvironmentGuard environment_;
   std::string recipients_ = scratch_.File("list.csv");
   std::string project_ = scratch_.File("june.mlg");
   std::string log_ = scratch_.File("send.log");
