@@ -153,7 +153,12 @@ class BatchRunTest(unittest.TestCase):
                     process.send_signal(signal.SIGINT)
                     time.sleep(0.05)
                 out, err = process.communicate(timeout=60)
-                self.assertEqual(process.returncode, code, out + err)
+                if presses == 2:
+                    # The second press exits at once with 130; when the first one already let
+                    # the session end in the meantime, the default action of SIGINT does.
+                    self.assertIn(process.returncode, (code, -signal.SIGINT), out + err)
+                else:
+                    self.assertEqual(process.returncode, code, out + err)
                 self.assertLess(len(self.slow.deliveries), 40)
                 if presses == 1:
                     # The session ended as designed, its history written and printed.
