@@ -1,0 +1,113 @@
+#include "app/web_import.h"
+
+#include "app/web_fetcher.h"
+#include "app/workspace.h"
+#include "content/html_to_text.h"
+#include "content/references.h"
+#include "util/text_tools.h"
+
+namespace tess {
+
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c = LowerAscii(c);
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::string PercentDecoded(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+        HexValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The download window for the page and its objects: the result code of the first download
+// (the page itself, fetched before its objects) is kept.
+class ImportFetcher : public ObjectFetcher {
+ public:
+  explicit ImportFetcher(Workspace& workspace) : fetcher_(workspace.host()) {
+    Host& host = workspace.host();
+    fetcher_.client().SetCaFile(workspace.settings().smtp.ca_file);
+    fetcher_.client().SetPump([&workspace, &host, this] {
+      host.Pump();
+      if (workspace.OperationAborted()) fetcher_.Interrupt();
+    });
+    fetcher_.Options.ShowAddress = [&host](const std::string& url) { host.ProgressLine(url); };
+    fetcher_.Options.Progress = [&host](int percent) { host.ProgressPercent(percent); };
+  }
+
+  bool Fetch(const std::string& url, std::string& bytes) override {
+    const bool fetched = fetcher_.Fetch(url, bytes);
+    if (!page_code_) page_code_ = fetcher_.LastResult();
+    return fetched;
+  }
+
+  std::optional<int> PageCode() const { return page_code_; }
+
+ private:
+  WebFetcher fetcher_;
+  std::optional<int> page_code_;
+};
+
+// Puts the workspace's own fetcher back however the import ends.
+class FetcherSwap {
+ public:
+  FetcherSwap(Workspace& workspace, ObjectFetcher& fetcher)
+      : workspace_(workspace), saved_(workspace.Fetcher) {
+    workspace.Fetcher = &fetcher;
+  }
+  ~FetcherSwap() { workspace_.Fetcher = saved_; }
+  FetcherSwap(const FetcherSwap&) = delete;
+  FetcherSwap& operator=(const FetcherSwap&) = delete;
+
+ private:
+  Workspace& workspace_;
+  ObjectFetcher* saved_;
+};
+
+}  // namespace
+
+std::string ImportAddressOf(std::string_view browserAddress) {
+  constexpr std::string_view kFileScheme = "file:";
+  if (!StartsWithNoCase(browserAddress, kFileScheme)) return std::string(browserAddress);
+  std::string_view rest = browserAddress.substr(kFileScheme.size());
+  if (rest.starts_with("//")) {
+    rest.remove_prefix(2);
+    if (StartsWithNoCase(rest, "localhost/"))
+      rest.remove_prefix(std::string_view("localhost").size());
+  }
+  std::string path = PercentDecoded(rest);
+  if (path.empty() || path[0] != '/') path.insert(0, 1, '/');
+  return path;
+}
+
+WebImportResult ImportWebPage(Workspace& workspace, const std::string& location) {
+  WebImportResult result;
+  const bool web = IsWebReference(location);
+  if (!web && !IsLocalPath(location)) return result;
+  const std::string kept_text = workspace.project().TextBody;
+  workspace.ClearOperationAbort();
+  ImportFetcher fetcher(workspace);
+  {
+    FetcherSwap swap(workspace, fetcher);
+    result.Imported = workspace.LoadHtml(location);
+  }
+  workspace.ClearOperationAbort();
+  if (web) result.DownloadCode = fetcher.PageCode().value_or(kDownloadSocketError);
+  const std::string& html = workspace.project().HtmlSource;
+  workspace.project().TextBody = Trim(html).empty() ? kept_text : HtmlToText(html);
+  workspace.ContentChanged();
+  return result;
+}
+
+}  // namespace tess
