@@ -21,6 +21,9 @@ Paths:
   /short-status    the status line "HTTP/1.0 200" (two pieces)
   /truncated       announces 100 bytes, sends 10 and closes
   /empty-reply     closes without answering
+  /page            200, a small HTML page with a script, entities and an image (/ok)
+  /page-moved      301 to /page
+  /status/NNN      the status NNN with an empty body
 """
 import http.server
 import ssl
@@ -28,6 +31,9 @@ import sys
 import time
 
 BIG = bytes((i * 7) % 251 for i in range(256 * 1024))
+PAGE = (b"<html><head><title>Caption</title><script>var shown = 1 < 2;</script></head>\n"
+        b"<body><h1>Caf&eacute; &amp; th&#233;</h1>\n<p>Hello <b>world</b></p>\n"
+        b'<img src="/ok"></body></html>')
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -99,8 +105,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.raw(b"HTTP/1.0 200\r\nContent-Length: 4\r\n\r\nbody")
         elif path == "/truncated":
             self.raw(b"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n0123456789")
+        elif path == "/page":
+            self.reply(200, PAGE, [("Content-Type", "text/html")])
+        elif path == "/page-moved":
+            self.reply(301, b"moved", [("Location", self.address("/page"))])
         elif path == "/empty-reply":
             self.close_connection = True
+        elif path.startswith("/status/") and path[8:].isdigit():
+            self.reply(int(path[8:]))
         else:
             self.reply(404, b"unknown path")
 
