@@ -74,27 +74,6 @@ VCardLine ParseLine(const std::string& line) {
   return parsed;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-std::string DecodeQuotedPrintable(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '=' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
-        HexDigit(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 // The value's components (split at ";" not escaped by "\"), each unescaped.
 std::vector<std::string> Components(std::string_view value) {
   std::vector<std::string> parts(1);
@@ -144,7 +123,7 @@ class CardBuilder {
  public:
   void Take(const VCardLine& line) {
     std::string value = line.value;
-    if (IsQuotedPrintable(line)) value = DecodeQuotedPrintable(value);
+    if (IsQuotedPrintable(line)) value = DecodeHexEscapes(value, '=');
     value = TextToUtf8(value);
     const std::vector<std::string> parts = Components(value);
     if (line.name == "FN") {

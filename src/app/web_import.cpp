@@ -10,27 +10,6 @@ namespace tess {
 
 namespace {
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = LowerAscii(c);
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-std::string PercentDecoded(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-        HexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 // The download window for the page and its objects: the result code of the first download
 // (the page itself, fetched before its objects) is kept.
 class ImportFetcher : public ObjectFetcher {
@@ -86,7 +65,7 @@ std::string ImportAddressOf(std::string_view browserAddress) {
     if (StartsWithNoCase(rest, "localhost/"))
       rest.remove_prefix(std::string_view("localhost").size());
   }
-  std::string path = PercentDecoded(rest);
+  std::string path = DecodeHexEscapes(rest, '%');
   if (path.empty() || path[0] != '/') path.insert(0, 1, '/');
   return path;
 }

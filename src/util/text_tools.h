@@ -73,6 +73,9 @@ std::string_view UnquoteView(std::string_view text);
 // Maps the accented letters "éèêëàâäùûüîïôöÂÊÎÔÛÄËÏÖÜç" to "eeeeaaauuuiiooAEIOUAEIOUc"; every
 // other character (É, for one) stays as it is.
 std::string RemoveAccents(std::string_view text);
+// Every marker followed by two hexadecimal digits (either case) becomes the byte they give:
+// "%20" with '%' (addresses), "=E9" with '=' (quoted-printable). Anything else stays.
+std::string DecodeHexEscapes(std::string_view text, char marker);
 // Lower-cases the ASCII letters, then maps "ÂÊÎÔÛÄËÏÖÜ" to "âêîôûäëïöü" (É stays É).
 std::string FrenchLowerCase(std::string_view text);
 // FrenchLowerCase, then the first character and every character after a "-" are raised when

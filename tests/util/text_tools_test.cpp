@@ -149,5 +149,20 @@ TEST(JoinRangeTest, JoinsInclusiveRangeOrGivesEmpty) {
   EXPECT_EQ(JoinRange({}, 0, -1, ";"), "");
 }
 
+TEST(DecodeHexEscapesTest, DecodesWholeEscapesOnly) {
+  const struct {
+    const char* text;
+    char marker;
+    const char* decoded;
+  } cases[] = {
+      {"a%20b", '%', "a b"}, {"%C3%a9", '%', "\xC3\xA9"}, {"100%", '%', "100%"},
+      {"%2", '%', "%2"},     {"%zz%41", '%', "%zzA"},     {"caf=E9=", '=', "caf\xE9="},
+      {"=3D=3d", '=', "=="}, {"%41", '=', "%41"},
+  };
+  for (const auto& row : cases) {
+    EXPECT_EQ(DecodeHexEscapes(row.text, row.marker), row.decoded) << row.text;
+  }
+}
+
 }  // namespace
 }  // namespace tess
