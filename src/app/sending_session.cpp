@@ -175,7 +175,7 @@ bool SendingSession::TakeNextRecipient() {
       if (address == resume_after_) resume_after_.clear();
     } else {
       ws_.session_.Action.clear();
-      n_.remaining = std::min(n_.remaining, total_ - n_.processed);
+      UpdateRemaining();
       ws_.session_.Address = last_address_ = address;
       if (ws_.Blacklisted(address)) {
         ++n_.filtered;
@@ -231,7 +231,7 @@ void SendingSession::SendBatch() {
   }
   RecordOutcomes(result, failed);
   n_.handled += static_cast<int32_t>(batch_.size());
-  n_.remaining = std::min(n_.remaining, total_ - n_.processed);
+  UpdateRemaining();
   batch_.clear();
   ws_.session_.Progress = n_.processed;
   ShowCounters();
@@ -397,6 +397,11 @@ void SendingSession::BuildFor(const RecipientRecord* record) {
   const MergeInput merge{record, ws_.recipients_.FieldNames(), ws_.project_.GlobalVars};
   ws_.last_message_size_ = BuildMessage(input_, merge, lines_);
   message_ = JoinLines(lines_);
+}
+
+void SendingSession::UpdateRemaining() {
+  // A file that grew since it was counted must not show a negative count.
+  n_.remaining = std::max(0, std::min(n_.remaining, total_ - n_.processed));
 }
 
 void SendingSession::SetAction(std::string text) {

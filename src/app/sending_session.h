@@ -66,6 +66,7 @@ class SendingSession {
   void ReturnToIdle();
 
   void BuildFor(const RecipientRecord* record);
+  void UpdateRemaining();
   void SetAction(std::string text);
   void ShowCounters();
   std::string Lookup(std::string_view key) { return ws_.Lookup(key); }

@@ -418,6 +418,18 @@ TEST_F(SessionTest, AnUnreachableServerEndsTheSessionWithItsSummary) {
   EXPECT_EQ(workspace->Session().Counts.doubles, 0);
 }
 
+TEST_F(SessionTest, AFileThatGrewAfterItsCountIsSentWholeWithoutANegativeCount) {
+  auto workspace = Ready(List(2));
+  ASSERT_EQ(workspace->recipients().GetRecordCount(true), 2);
+  // Lines without an address came in front of the two addresses after the count.
+  WriteFile(home_.File("list.txt"),
+            "Nom;Prénom;Email\r\n;;\r\n;;\r\n;;\r\nLast1;First1;p1@example.org\r\n"
+            "Last2;First2;p2@example.org\r\n");
+  EXPECT_EQ(Run(*workspace), SessionEnd::kCompleted);
+  EXPECT_EQ(workspace->Session().Counts.sent, 2);
+  EXPECT_EQ(workspace->Session().Todo, "00000");
+}
+
 TEST_F(SessionTest, ResumingSkipsUpToTheExactAddress) {
   const struct {
     const char* resume;
