@@ -94,7 +94,6 @@ void Workspace::LoadEnvironment() {
   StoreSmtpSetup(settings_.smtp, StartupSmtpSetup(account));
   settings_.test_address = account.address;
   ReadSettingsSafely();
-  OpenBlacklist();
   web_fetcher_.client().SetCaFile(settings_.smtp.ca_file);
   SetSetupOptions(static_cast<uint8_t>(settings_.setup));
   SetUpRecentProjects();

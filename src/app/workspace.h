@@ -214,8 +214,9 @@ class Workspace {
   void ClearOperationAbort() { operation_aborted_ = false; }
 
   // --- Blacklist ------------------------------------------------------------------------------
-  // The program-wide blacklist, opened from AppFolder() by LoadEnvironment and saved when the
-  // Workspace ends. When it could not be opened it stays closed and blacklists nothing.
+  // The program-wide blacklist, opened from AppFolder() at its first use (the window asks for
+  // it at start) and saved when the Workspace ends. When it could not be opened it stays
+  // closed and blacklists nothing.
   TBlacklist& Blacklist();
   // Whether a session or a deduplication must drop the address: the IsBlacklisted hook when
   // set, else the program's blacklist.

@@ -29,7 +29,11 @@ BlacklistProgress StartProgress(Workspace& workspace, const std::string& caption
 }  // namespace
 
 TBlacklist& Workspace::Blacklist() {
-  if (!blacklist_) blacklist_ = std::make_unique<TBlacklist>();
+  // Opened at its first use: a command that never asks about an address leaves the file alone.
+  if (!blacklist_) {
+    blacklist_ = std::make_unique<TBlacklist>();
+    OpenBlacklist();
+  }
   return *blacklist_;
 }
 
@@ -38,9 +42,8 @@ bool Workspace::Blacklisted(std::string_view address) {
 }
 
 void Workspace::OpenBlacklist() {
-  if (Blacklist().IsOpen()) return;
   try {
-    Blacklist().Open(AppFolder() + kBlacklistFileName);
+    blacklist_->Open(AppFolder() + kBlacklistFileName);
   } catch (const std::exception& error) {
     // The program goes on without a blacklist rather than not starting.
     ErrorDialog(error.what());

@@ -430,9 +430,10 @@ TEST_F(WorkspaceBlacklistTest, ADamagedStoreIsReportedAndTheProgramGoesOnWithout
   WriteFile(BlacklistFile(), "damaged");
   {
     auto workspace = Loaded();
+    EXPECT_TRUE(recorder_.shown.empty());  // the store opens at its first use
+    EXPECT_FALSE(workspace->Blacklist().IsOpen());
     ASSERT_EQ(recorder_.shown.size(), 1u);
     EXPECT_EQ(recorder_.shown[0].title, "Attention");
-    EXPECT_FALSE(workspace->Blacklist().IsOpen());
     EXPECT_FALSE(workspace->Blacklist().IsBlacklisted("a@b.c"));
     EXPECT_EQ(workspace->AddTypedBlacklistAddresses("a@b.c"), 0);
     EXPECT_EQ(recorder_.shown.size(), 2u);
