@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 
 #include "send/scripted_smtp_peer.h"
+#include "support/loopback_http_server.h"
 #include "support/test_support.h"
 
 namespace tess {
@@ -45,18 +43,6 @@ void Configure(TSPAM& spam, const ScriptedSmtpPeer& peer, int security = ssNone)
   setup.Security = security;
   spam.Setup(setup);
   spam.Texts = [](std::string_view key) { return "<" + std::string(key) + ">"; };
-}
-
-uint16_t UnusedPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
 }
 
 std::string SendError(TSPAM& spam, TSpamRecipients& list, std::string_view message) {
@@ -268,7 +254,7 @@ TEST(SpamOpen, FailsWithTheSocketLayerTexts) {
   spam.Server = "no-such-host.invalid";
   EXPECT_EQ(OpenError(spam), "Error resolving remote host");
   // A port nobody listens on: the system's error, numbered.
-  spam.Server = "127.0.0.1:" + std::to_string(UnusedPort());
+  spam.Server = "127.0.0.1:" + std::to_string(testing_support::ClosedLoopbackPort());
   std::string refused = OpenError(spam);
   EXPECT_EQ(refused.substr(0, 5), "[111]") << refused;
 }
