@@ -73,6 +73,10 @@ void Workspace::WriteSettings() {
 
 void Workspace::Start(const std::vector<std::string>& args) {
   LoadEnvironment();
+  HandleStartMessage(args);
+}
+
+void Workspace::HandleStartMessage(const std::vector<std::string>& args) {
   started_ = true;
   HandleCommandLine(args);
 }
@@ -550,6 +554,7 @@ void Workspace::ResetToNewProject() {
   background_ = PageBackground();
   attachments_.SetPaths(project_.Attachments);
   files_.SetDirty(false);
+  if (OnProjectShown) OnProjectShown();
 }
 
 bool Workspace::LoadFile(const std::string& file) {
@@ -575,6 +580,7 @@ bool Workspace::LoadFile(const std::string& file) {
   settings_.sent_count = std::max(settings_.sent_count, project_.SentCount);
   settings_.path(FileKind::Projects) = file;
   files_.SetDirty(false);
+  if (OnProjectShown) OnProjectShown();
   return true;
 }
 

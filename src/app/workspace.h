@@ -55,6 +55,9 @@ class Workspace {
   // The first half of Start alone, for a front end that works on one given project without
   // the start-up rule, and without writing the settings back: resources, language, settings.
   void LoadEnvironment();
+  // The second half of Start: what the window's start message does once the window shows
+  // (the command line, then the project to open). The settings are written back from now on.
+  void HandleStartMessage(const std::vector<std::string>& args);
 
   // --- State ---------------------------------------------------------------------------------
   void SetState(int flag, bool on) { main_state_.Set(flag, on); }
@@ -325,6 +328,8 @@ class Workspace {
   std::function<std::string(const std::string& current)> ChooseSaveFile;
   // The caption or the record count changed.
   std::function<void()> OnDisplayChanged;
+  // A project was created or opened: every page shows its values afresh.
+  std::function<void()> OnProjectShown;
   // Fetches web objects (the download window); none: a web object fails to load. By default
   // the Workspace's own web fetcher.
   ObjectFetcher* Fetcher = nullptr;

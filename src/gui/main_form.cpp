@@ -1,0 +1,528 @@
+#include "gui/main_form.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <map>
+
+#include "app/settings.h"
+#include "gui/attachment_pages.h"
+#include "gui/dest_page.h"
+#include "gui/field_menus.h"
+#include "gui/file_dialogs.h"
+#include "gui/filter_page.h"
+#include "gui/header_page.h"
+#include "gui/html_page.h"
+#include "gui/log_page.h"
+#include "gui/qt_session_timer.h"
+#include "gui/send_page.h"
+#include "gui/smtp_setup_form.h"
+#include "gui/text_page.h"
+#include "gui/window_texts.h"
+#include "platform/desktop.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "ui_MainForm.h"
+
+namespace tess::gui {
+
+namespace {
+
+// The start message the window posts to itself at the end of its creation.
+constexpr int kStartMessage = 0x1D05;
+const QEvent::Type kStartEvent = static_cast<QEvent::Type>(QEvent::User + kStartMessage);
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+int TagOf(const QAction* item) { return item->property("tag").toString().toInt(); }
+
+bool IsEditControl(const QWidget* widget) {
+  return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
+         qobject_cast<const QPlainTextEdit*>(widget);
+}
+
+// The skins: Qt style sheets ("*.skn") in the program folder's Skins folder. "windows.skn",
+// which need not exist, is the desktop's own look.
+QString SkinsFolder() { return Q(AppFolder()) + "Skins/"; }
+constexpr char kPlainSkin[] = "windows.skn";
+
+}  // namespace
+
+MainForm::MainForm(Workspace& ws, QWidget* parent)
+    : QMainWindow(parent), ws_(ws), ui_(std::make_unique<Ui::MainForm>()) {
+  ui_->setupUi(this);
+  field_menus_ = std::make_unique<FieldMenus>(*this);
+  dest_page_ = std::make_unique<DestPage>(*this, ui_->DestSheet);
+  header_page_ = std::make_unique<HeaderPage>(*this, ui_->HeaderSheet);
+  text_page_ = std::make_unique<TextPage>(*this, ui_->TextSheet);
+  html_page_ = std::make_unique<HtmlPage>(*this, ui_->HtmlSheet, ui_->SrcSheet);
+  attachment_pages_ = std::make_unique<AttachmentPages>(*this, ui_->ObjSheet, ui_->FileSheet);
+  filter_page_ = std::make_unique<FilterPage>(*this, ui_->FilterSheet);
+  send_page_ = std::make_unique<SendPage>(*this, ui_->SendSheet);
+  log_page_ = std::make_unique<LogPage>(*this, ui_->LogSheet);
+  smtp_setup_form_ = new SmtpSetupForm(*this, this);
+
+  count_panel_ = new QLabel(this);
+  count_panel_->setObjectName("CountPanel");
+  count_panel_->installEventFilter(this);  // a click counts the recipients now
+  size_panel_ = new QLabel(this);
+  size_panel_->setObjectName("SizePanel");
+  link_panel_ = new QLabel(this);
+  link_panel_->setObjectName("LinkPanel");
+  statusBar()->addWidget(count_panel_, 1);
+  statusBar()->addWidget(size_panel_, 1);
+  statusBar()->addWidget(link_panel_, 3);
+
+  build_timer_.setSingleShot(true);
+  build_timer_.setInterval(2000);
+  connect(&build_timer_, &QTimer::timeout, this, &MainForm::BuildTimerTimer);
+
+  connect(ui_->MainPc, &QTabWidget::currentChanged, this, [this](int page) {
+    // A session keeps its page: the change is undone at once.
+    if (ws_.HasState(msSending) && page != last_page_) {
+      const QSignalBlocker blocker(ui_->MainPc);
+      ui_->MainPc->setCurrentIndex(last_page_);
+      return;
+    }
+    last_page_ = page;
+  });
+  connect(qApp, &QApplication::focusChanged, this, &MainForm::OnFocusChanged);
+  qApp->installEventFilter(this);
+
+  ConnectMenus();
+
+  ws_.OnDisplayChanged = [this] { RefreshDisplay(); };
+  ws_.OnProjectShown = [this] { ShowProject(); };
+  ws_.OnSessionChanged = [this] {
+    log_page_->ShowSession();
+    ui_->PauseItem->setEnabled(ws_.Session().PauseEnabled);
+    ui_->ResumeItem->setEnabled(ws_.Session().ResumeVisible);
+    ui_->AbortItem->setEnabled(ws_.Session().AbortEnabled);
+  };
+  ws_.CloseMainWindow = [this] { QTimer::singleShot(0, this, &QWidget::close); };
+  ws_.MakeTimer = [] { return std::make_unique<QtSessionTimer>(); };
+  ws_.ChooseSaveFile = [this](const std::string& current) {
+    return SaveFileOfKind(this, ws_, FileKind::Projects, Q(current)).toStdString();
+  };
+  ws_.files().ChooseOpenFile = [this] {
+    const QStringList files = OpenFileOfKind(this, ws_, FileKind::Projects);
+    return files.isEmpty() ? std::string() : files.first().toStdString();
+  };
+  ws_.files().OnListChanged = [this] { RefreshRecentList(); };
+
+  ui_->MainPc->setCurrentIndex(kDestPage);
+  ui_->ContentPc->setCurrentIndex(kHeaderPage);
+  ws_.OnSessionChanged();
+}
+
+MainForm::~MainForm() {
+  qApp->removeEventFilter(this);
+  ws_.OnDisplayChanged = nullptr;
+  ws_.OnProjectShown = nullptr;
+  ws_.OnSessionChanged = nullptr;
+  ws_.CloseMainWindow = nullptr;
+  ws_.MakeTimer = nullptr;
+  ws_.ChooseSaveFile = nullptr;
+  ws_.files().ChooseOpenFile = nullptr;
+  ws_.files().OnListChanged = nullptr;
+}
+
+std::vector<QWidget*> MainForm::Windows() {
+  std::vector<QWidget*> windows{this};
+  windows.insert(windows.end(), extra_windows_.begin(), extra_windows_.end());
+  windows.push_back(smtp_setup_form_);
+  return windows;
+}
+
+// --- Start -------------------------------------------------------------------------------------
+
+void MainForm::PostStart(std::vector<std::string> args) {
+  start_args_ = std::move(args);
+  QCoreApplication::postEvent(this, new QEvent(kStartEvent));
+}
+
+void MainForm::customEvent(QEvent* event) {
+  if (event->type() == kStartEvent && !started_) {
+    HandleStartMessage();
+    return;
+  }
+  QMainWindow::customEvent(event);
+}
+
+void MainForm::HandleStartMessage() {
+  started_ = true;
+  RefreshSkinsMenu();
+  ShowSetupOptions();
+  RefreshChecklistMenu();
+  RefreshRecentList();
+  ws_.HandleStartMessage(start_args_);
+  RefreshRecentList();
+}
+
+// --- Display ------------------------------------------------------------------------------------
+
+void MainForm::ShowProject() {
+  dest_page_->ShowProject();
+  header_page_->ShowProject();
+  text_page_->ShowProject();
+  html_page_->ShowProject();
+  attachment_pages_->ShowProject();
+  filter_page_->ShowProject();
+  send_page_->ShowProject();
+  log_page_->ShowProject();
+  field_menus_->Rebuild();
+  RefreshDisplay();
+}
+
+void MainForm::RefreshDisplay() {
+  setWindowTitle(Q(ws_.Caption()));
+  count_panel_->setText(Q(ws_.RecordCountText()));
+  size_panel_->setText(Q(ws_.MessageSizeText()));
+}
+
+void MainForm::ShowLinkUnderPointer(const QString& link) { link_panel_->setText(link); }
+
+bool MainForm::ShowMainPage(int page, int contentPage) {
+  if (ws_.HasState(msSending) && page != ui_->MainPc->currentIndex()) return false;
+  ui_->MainPc->setCurrentIndex(page);
+  if (page == kContentPage && contentPage >= 0) ui_->ContentPc->setCurrentIndex(contentPage);
+  return true;
+}
+
+void MainForm::ContentEdited(int intervalMs) {
+  build_timer_.stop();
+  build_timer_.start(intervalMs);
+}
+
+void MainForm::BuildTimerTimer() {
+  build_timer_.setInterval(2000);
+  ws_.ContentChanged();  // builds the message for its size, marks the project dirty
+  html_page_->RefreshPreview();
+  log_page_->ShowProject();
+  RefreshDisplay();
+}
+
+// --- Language --------------------------------------------------------------------------------
+
+bool MainForm::SwitchLanguage(const std::string& code) {
+  if (!ws_.texts().SelectLanguage(code)) return false;
+  TranslateWindows(ws_.texts(), Windows());
+  return true;
+}
+
+bool MainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    // The window sees the language keys before its controls do; Alt must be the only
+    // modifier.
+    const auto* key = static_cast<QKeyEvent*>(event);
+    static const std::map<int, std::string> kLanguages{
+        {Qt::Key_F1, "fr"}, {Qt::Key_F2, "qc"}, {Qt::Key_F3, "us"}};
+    const auto language = kLanguages.find(key->key());
+    if (key->modifiers() == Qt::AltModifier && language != kLanguages.end() &&
+        (watched == this || isAncestorOf(qobject_cast<QWidget*>(watched)))) {
+      SwitchLanguage(language->second);
+      return true;
+    }
+  }
+  if (watched == count_panel_ && event->type() == QEvent::MouseButtonRelease) {
+    ws_.recipients().GetRecordCount(true);
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// --- Menus ----------------------------------------------------------------------------------
+
+void MainForm::ConnectMenus() {
+  // The items of the recipients, message and filter menus share one handler on their tags.
+  for (QMenu* menu : {ui_->DestMenu, ui_->TextVersionMenu, ui_->HtmlVersionMenu,
+                      ui_->MessageMenu, ui_->FilterMenu}) {
+    for (QAction* item : menu->actions()) {
+      if (item->menu() || item->isSeparator()) continue;
+      connect(item, &QAction::triggered, this, [this, item] { MenuItemClick(item); });
+    }
+  }
+  // Items whose windows are still to come stay in their menus, disabled; 113 is hidden.
+  for (QAction* item : {ui_->DestWabItem, ui_->DestDbItem, ui_->DedupItem, ui_->TextToHtmlItem,
+                        ui_->LinkCheckItem, ui_->SoundItem, ui_->BackgroundItem,
+                        ui_->AddFileItem}) {
+    item->setEnabled(false);
+  }
+  ui_->DestSiblingItem->setVisible(false);
+  ConnectProjectMenu();
+  ConnectEditMenu();
+  ConnectSendMenu();
+  ConnectHelpMenu();
+  connect(ui_->SkinMenu, &QMenu::aboutToShow, this, &MainForm::RefreshSkinsMenu);
+}
+
+void MainForm::MenuItemClick(QAction* item) {
+  const int tag = TagOf(item);
+  const QString digits = QString::number(tag);
+  const int page = digits.left(1).toInt();
+  static const std::map<int, int> kContentPages{
+      {1, kTextPage}, {2, kHtmlPage}, {3, kAttachmentsPage}};
+  int content_page = -1;
+  if (page == 2 && digits.size() > 1) {
+    const auto sub = kContentPages.find(digits.mid(1, 1).toInt());
+    if (sub != kContentPages.end()) content_page = sub->second;
+  }
+  static const std::map<int, int> kPages{
+      {1, kDestPage}, {2, kContentPage}, {3, kFilterPage}, {4, kSendPage}, {5, kLogPage}};
+  const auto shown = kPages.find(page);
+  if (shown == kPages.end() || !ShowMainPage(shown->second, content_page)) return;
+  switch (tag) {
+    case 111: dest_page_->ChooseTextFile(); break;
+    case 211: text_page_->ImportText(); break;
+    case 212: text_page_->ClearText(); break;
+    case 221: html_page_->ImportHtml(); break;
+    case 222: html_page_->ExportSource(); break;
+    case 223: html_page_->ClearHtml(); break;
+    case 224: html_page_->HtmlToText(); break;
+    case 31: filter_page_->ImportFile(); break;
+    case 32: filter_page_->ClearAll(); break;
+    default: break;  // the tag only shows its page
+  }
+}
+
+void MainForm::ConnectProjectMenu() {
+  connect(ui_->NewItem, &QAction::triggered, this, [this] { ws_.NewProject(); });
+  connect(ui_->OpenItem, &QAction::triggered, this, [this] { ws_.files().OpenDialog(); });
+  connect(ui_->SaveItem, &QAction::triggered, this, [this] { ws_.SaveCurrentProject(); });
+  connect(ui_->SaveAsItem, &QAction::triggered, this, [this] { ws_.files().SaveAs(); });
+  connect(ui_->DeleteItem, &QAction::triggered, this, [this] { ws_.DeleteProject(); });
+  connect(ui_->AutoSaveItem, &QAction::triggered, this, &MainForm::SetupFlagClick);
+  ui_->RecentSepItem->setSeparator(true);
+  connect(ui_->QuitItem, &QAction::triggered, this, &QWidget::close);
+}
+
+void MainForm::RefreshRecentList() {
+  for (QAction* item : recent_items_) delete item;
+  recent_items_.clear();
+  const std::vector<std::string>& files = ws_.files().RecentList();
+  for (size_t i = 0; i < files.size(); ++i) {
+    auto* item = new QAction(Q(ws_.files().MenuCaption(static_cast<int>(i))), this);
+    const std::string file = files[i];
+    connect(item, &QAction::triggered, this, [this, file] { ws_.OpenProjectFile(file); });
+    ui_->ProjectMenu->insertAction(ui_->RecentSepItem, item);
+    recent_items_.push_back(item);
+  }
+  ui_->RecentSepItem->setVisible(!files.empty());
+}
+
+void MainForm::SetupFlagClick() {
+  auto* signature = findChild<QAbstractButton*>("SignatureCb");
+  auto* copy = findChild<QAbstractButton*>("TazuCopyCb");
+  uint8_t options = ws_.SetupOptions() & ~uint8_t{0x07};
+  if (ui_->AutoSaveItem->isChecked()) options |= 1 << soAutoSave;
+  if (signature && signature->isChecked()) options |= 1 << soSignature;
+  if (copy && copy->isChecked()) options |= 1 << soTazuCopy;
+  ws_.SetSetupOptions(options);
+}
+
+void MainForm::ShowSetupOptions() {
+  ui_->AutoSaveItem->setChecked(ws_.HasSetupOption(soAutoSave));
+  if (auto* signature = findChild<QAbstractButton*>("SignatureCb")) {
+    const QSignalBlocker blocker(signature);
+    signature->setChecked(ws_.HasSetupOption(soSignature));
+  }
+  if (auto* copy = findChild<QAbstractButton*>("TazuCopyCb")) {
+    const QSignalBlocker blocker(copy);
+    copy->setChecked(ws_.HasSetupOption(soTazuCopy));
+  }
+}
+
+void MainForm::ConnectEditMenu() {
+  for (QAction* item : {ui_->UndoItem, ui_->CutItem, ui_->CopyItem, ui_->PasteItem,
+                        ui_->DeleteSelItem, ui_->SelectAllItem}) {
+    connect(item, &QAction::triggered, this, [this, item] {
+      const int command = TagOf(item);
+      // On the HTML preview only the undo acts, and it belongs to the HTML page.
+      if (ui_->MainPc->currentIndex() == kContentPage && html_page_->PreviewShowing()) return;
+      ApplyEditCommand(edit_target_, command);
+    });
+  }
+  field_menus_->Register(ui_->EditFieldMenu, [this](const QString& field) {
+    ApplyEditCommand(edit_target_, kPasteField, field);
+  });
+}
+
+void MainForm::ApplyEditCommand(QWidget* target, int command, const QString& field) {
+  if (!target) return;
+  if (command == kPasteField) {
+    // The field goes through the clipboard, as a paste of it.
+    QApplication::clipboard()->setText(field);
+    command = kPaste;
+  }
+  if (auto* line = qobject_cast<QLineEdit*>(target)) {
+    switch (command) {
+      case kUndo: line->undo(); break;
+      case kCut: line->cut(); break;
+      case kCopy: line->copy(); break;
+      case kPaste: line->paste(); break;
+      case kDeleteSelection: line->del(); break;
+      case kSelectAll: line->selectAll(); break;
+    }
+  } else if (auto* text = qobject_cast<QTextEdit*>(target)) {
+    switch (command) {
+      case kUndo: text->undo(); break;
+      case kCut: text->cut(); break;
+      case kCopy: text->copy(); break;
+      case kPaste: text->paste(); break;
+      case kDeleteSelection: text->textCursor().removeSelectedText(); break;
+      case kSelectAll: text->selectAll(); break;
+    }
+  } else if (auto* plain = qobject_cast<QPlainTextEdit*>(target)) {
+    switch (command) {
+      case kUndo: plain->undo(); break;
+      case kCut: plain->cut(); break;
+      case kCopy: plain->copy(); break;
+      case kPaste: plain->paste(); break;
+      case kDeleteSelection: plain->textCursor().removeSelectedText(); break;
+      case kSelectAll: plain->selectAll(); break;
+    }
+  }
+}
+
+void MainForm::OnFocusChanged(QWidget*, QWidget* now) {
+  if (now && IsEditControl(now) && isAncestorOf(now)) edit_target_ = now;
+}
+
+void MainForm::ConnectSendMenu() {
+  connect(ui_->SendItem, &QAction::triggered, this, [this] {
+    // The page keeps its button out of reach during a session; the menu item must refuse.
+    if (!ws_.HasState(msSending)) send_page_->StartSend();
+  });
+  connect(ui_->PauseItem, &QAction::triggered, this, [this] { ws_.PauseButClick(); });
+  connect(ui_->ResumeItem, &QAction::triggered, this, [this] { ws_.ResumeButClick(); });
+  connect(ui_->AbortItem, &QAction::triggered, this, [this] { ws_.AbortButClick(); });
+  connect(ui_->BatchItem, &QAction::triggered, this, [this] { send_page_->MakeBatchFile(); });
+  for (QAction* item : {ui_->CheckDestItem, ui_->CheckContentItem, ui_->CheckHeaderItem,
+                        ui_->CheckSendParamItem}) {
+    connect(item, &QAction::triggered, this, [this, item] {
+      SetChecklistByte(ws_.settings().check_list ^ (1 << TagOf(item)));
+    });
+  }
+  connect(ui_->CheckAllItem, &QAction::triggered, this, [this] { SetChecklistByte(15); });
+  connect(ui_->CheckNoneItem, &QAction::triggered, this, [this] { SetChecklistByte(0); });
+}
+
+void MainForm::SetChecklistByte(int value) {
+  ws_.settings().check_list = value & 15;
+  RefreshChecklistMenu();
+}
+
+void MainForm::RefreshChecklistMenu() {
+  const int value = ws_.settings().check_list;
+  for (QAction* item : {ui_->CheckDestItem, ui_->CheckContentItem, ui_->CheckHeaderItem,
+                        ui_->CheckSendParamItem}) {
+    item->setChecked(value & (1 << TagOf(item)));
+  }
+  ui_->CheckAllItem->setEnabled(value != 15);
+  ui_->CheckNoneItem->setEnabled(value != 0);
+}
+
+void MainForm::ConnectHelpMenu() {
+  connect(ui_->HelpIndexItem, &QAction::triggered, this, [] {
+    OpenWithDesktop(AppFolder() + "Help/Chap1.htm");
+  });
+  connect(ui_->FaqItem, &QAction::triggered, this,
+          [this] { OpenWithDesktop(ws_.texts().ExpandUrlKeys("~F")); });
+  connect(ui_->WebSiteItem, &QAction::triggered, this,
+          [this] { OpenWithDesktop(ws_.texts().ExpandUrlKeys("~G")); });
+  connect(ui_->AboutItem, &QAction::triggered, this, [this] {
+    ws_.MessageDialog("Tessaline " TESSALINE_VERSION "|" + ws_.texts().ExpandUrlKeys("~G"),
+                      "Tessaline", mbOK);
+  });
+}
+
+// --- Skins ---------------------------------------------------------------------------------
+
+void MainForm::RefreshSkinsMenu() {
+  ui_->SkinMenu->clear();
+  QStringList skins = QDir(SkinsFolder()).entryList({"*.skn"}, QDir::Files, QDir::Name);
+  if (!skins.contains(kPlainSkin, Qt::CaseInsensitive)) skins.prepend(kPlainSkin);
+  const QString current = Q(ws_.settings().skin);
+  for (const QString& skin : skins) {
+    QAction* item = ui_->SkinMenu->addAction(QFileInfo(skin).completeBaseName());
+    item->setCheckable(true);
+    item->setChecked(skin.compare(current, Qt::CaseInsensitive) == 0);
+    connect(item, &QAction::triggered, this, [this, skin] { ApplySkin(skin); });
+  }
+  if (!started_) return;
+  // The skin kept in the settings is put on once, at the start.
+  static bool applied = false;
+  if (!applied) {
+    applied = true;
+    ApplySkin(current);
+  }
+}
+
+void MainForm::ApplySkin(const QString& file) {
+  QString sheet;
+  QFile skin(SkinsFolder() + file);
+  if (file.compare(kPlainSkin, Qt::CaseInsensitive) != 0 && skin.open(QIODevice::ReadOnly)) {
+    sheet = QString::fromUtf8(skin.readAll());
+  }
+  qApp->setStyleSheet(sheet);
+  ws_.settings().skin = file.toStdString();
+}
+
+// --- Placement and close -------------------------------------------------------------------
+
+void MainForm::RestorePlacement() {
+  const WindowPlacement& placement = ws_.settings().window;
+  if (placement.centred) {
+    resize(700, 600);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      move(screen->availableGeometry().center() - rect().center());
+    }
+  } else {
+    setGeometry(placement.left, placement.top, placement.width, placement.height);
+  }
+  if (placement.state == 2) setWindowState(Qt::WindowMaximized);
+  if (placement.state == 1) setWindowState(Qt::WindowMinimized);
+}
+
+void MainForm::SavePlacement() {
+  WindowPlacement& placement = ws_.settings().window;
+  placement.state = isMaximized() ? 2 : isMinimized() ? 1 : 0;
+  if (placement.state == 0) {
+    const QRect bounds = geometry();
+    placement.left = bounds.left();
+    placement.top = bounds.top();
+    placement.width = bounds.width();
+    placement.height = bounds.height();
+    placement.centred = false;
+  }
+}
+
+void MainForm::closeEvent(QCloseEvent* event) {
+  if (ws_.HasState(msSending)) {
+    // Closing during a session asks it to stop; the window stays until it has.
+    ws_.AbortButClick();
+    event->ignore();
+    return;
+  }
+  if (!ws_.CloseQuery()) {
+    event->ignore();
+    return;
+  }
+  SavePlacement();
+  event->accept();
+}
+
+}  // namespace tess::gui

@@ -1,0 +1,31 @@
+// "Propriétés" of the sending page: the SMTP server's port, time-out, security and
+// authentication, over the Workspace's SMTP fields.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui {
+class SmtpSetupForm;
+}
+
+namespace tess::gui {
+
+class MainForm;
+
+class SmtpSetupForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  SmtpSetupForm(MainForm& form, QWidget* parent);
+  ~SmtpSetupForm() override;
+
+  // Shows the fields of the open project's server and, on OK, takes the changes. True on OK.
+  bool Execute();
+
+ private:
+  MainForm& form_;
+  std::unique_ptr<Ui::SmtpSetupForm> ui_;
+};
+
+}  // namespace tess::gui
