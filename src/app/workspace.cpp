@@ -609,14 +609,17 @@ bool Workspace::SaveFile(const std::string& file) {
 
 void Workspace::WireRecipients() {
   recipients_.OnFileSet = [this] {
-    if (!recipients_.FileName().empty() && !recipients_.HasEmailField()) {
-      MessageDialog(Lookup("qsNoEMailFieldWarning"), "Attention", mbOK);
-    }
     // A project being loaded keeps what its file recorded.
     if (!loading_) {
       SetDirtyProject();
       project_.ResumeAddress.clear();
       project_.Flags &= static_cast<uint8_t>(~kFlagDeduplicated);
+    }
+    // The page shows the new file before the warning about it, so the user sees what it is
+    // about.
+    if (OnRecipientsChanged) OnRecipientsChanged();
+    if (!recipients_.FileName().empty() && !recipients_.HasEmailField()) {
+      MessageDialog(Lookup("qsNoEMailFieldWarning"), "Attention", mbOK);
     }
     ShowRecordCount(recipients_.GetRecordCount(false));
   };

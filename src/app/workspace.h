@@ -225,8 +225,9 @@ class Workspace {
   // set, else the program's blacklist.
   bool Blacklisted(std::string_view address);
   // "Ajouter" of the addresses tab: the text's addresses (split at ";") are added; returns how
-  // many were not blacklisted yet. A store error is shown and gives 0.
-  int AddTypedBlacklistAddresses(const std::string& text);
+  // many were not blacklisted yet. lastRow, when given, receives the grid row of the last
+  // address accepted (-1: none), the row the page selects. A store error is shown and gives 0.
+  int AddTypedBlacklistAddresses(const std::string& text, int* lastRow = nullptr);
   // "Importer fichier" and "Exporter fichier", in the progress window: its memo lines go to
   // host().ProgressLine, the bar to host().ProgressPercent, and AbortOperation stops them at the
   // next line. A file that cannot be read or written, or a store error, is shown (false).
@@ -330,6 +331,9 @@ class Workspace {
   std::function<void()> OnDisplayChanged;
   // A project was created or opened: every page shows its values afresh.
   std::function<void()> OnProjectShown;
+  // The recipients file was set (chosen, changed on disk, imported, loaded with a project): the
+  // recipients page and the field menus show its name, fields and first records afresh.
+  std::function<void()> OnRecipientsChanged;
   // Fetches web objects (the download window); none: a web object fails to load. By default
   // the Workspace's own web fetcher.
   ObjectFetcher* Fetcher = nullptr;

@@ -73,9 +73,12 @@ void Workspace::CloseBlacklist() {
   }
 }
 
-int Workspace::AddTypedBlacklistAddresses(const std::string& text) {
+int Workspace::AddTypedBlacklistAddresses(const std::string& text, int* lastRow) {
+  if (lastRow) *lastRow = -1;
   try {
-    return Blacklist().AddTypedAddresses(text).added;
+    const BlacklistTypedResult result = Blacklist().AddTypedAddresses(text);
+    if (lastRow) *lastRow = result.lastPosition;
+    return result.added;
   } catch (const std::exception& error) {
     ErrorDialog(error.what());
     return 0;

@@ -7,7 +7,7 @@
 namespace Ui {
 class ObjSheet;
 class FileSheet;
-}
+}  // namespace Ui
 
 namespace tess::gui {
 
@@ -22,6 +22,8 @@ class AttachmentPages : public QObject {
 
   // Shows the open project's objects and attachments.
   void ShowProject();
+  void ShowObjects();
+  void ShowAttachments();
 
  private:
   MainForm& form_;

@@ -34,7 +34,12 @@ class GuiHost : public Host {
   void ShowNotice(const std::string& text, const std::string& title) override;
   void HideNotice() override;
   void Pump() override;
+  // Sleeps in the event loop until an event comes or maxMs pass, without spinning.
   void Idle(int maxMs) override;
+  // Until a progress window takes them, a line and the percentage show under the notice
+  // when one is on screen (and go nowhere otherwise).
+  void ProgressLine(const std::string& line) override;
+  void ProgressPercent(int percent) override;
 
   // Tests answer the message boxes: when set, it receives every message instead of the window
   // and returns the result (the "do not show again" box stays cleared).
@@ -43,8 +48,13 @@ class GuiHost : public Host {
   void SetScriptedAnswer(ScriptedAnswer answer) { scripted_ = std::move(answer); }
 
  private:
+  MsgForm& Window();
+  void ShowProgress();
+
   std::unique_ptr<MsgForm> msgform_;
   ScriptedAnswer scripted_;
+  std::string progress_line_;
+  int progress_percent_ = -1;
 };
 
 }  // namespace tess::gui

@@ -2,7 +2,11 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <memory>
+#include <string>
+
+class QLineEdit;
 
 namespace Ui {
 class HeaderSheet;
@@ -21,10 +25,19 @@ class HeaderPage : public QObject {
 
   // Shows the open project's values.
   void ShowProject();
+  // A personalisation field goes in at the cursor of the header field last in focus (the
+  // subject until another had the focus).
+  void InsertField(const QString& field);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void Bind(QLineEdit* edit, std::string& value);
+
   MainForm& form_;
   std::unique_ptr<Ui::HeaderSheet> ui_;
+  QPointer<QLineEdit> field_target_;
 };
 
 }  // namespace tess::gui

@@ -7,10 +7,11 @@
 namespace Ui {
 class HtmlSheet;
 class SrcSheet;
-}
+}  // namespace Ui
 
 namespace tess::gui {
 
+class HtmlView;
 class MainForm;
 
 class HtmlPage : public QObject {
@@ -31,11 +32,22 @@ class HtmlPage : public QObject {
   void ExportSource();  // tag 222
   void ClearHtml();     // tag 223
   void HtmlToText();    // tag 224
+  // "Editer": the source goes to a file of the local-files folder and the external editor
+  // starts on it.
+  void EditInExternalEditor();
+
+  HtmlView& preview() { return *preview_; }
 
  private:
+  void ConnectButtons();
+  void RegisterFieldMenus();
+  void ShowSource();
+  void InsertInSource(const QString& field);
+
   MainForm& form_;
   std::unique_ptr<Ui::HtmlSheet> html_ui_;
   std::unique_ptr<Ui::SrcSheet> src_ui_;
+  HtmlView* preview_ = nullptr;
 };
 
 }  // namespace tess::gui

@@ -1,6 +1,8 @@
 #include "gui/main_form.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -54,6 +56,13 @@ bool IsEditControl(const QWidget* widget) {
          qobject_cast<const QPlainTextEdit*>(widget);
 }
 
+// An address of the language store's table: a relative one names a page of the program folder.
+void OpenAddress(const std::string& address) {
+  if (address.empty()) return;
+  const bool relative = address.find("://") == std::string::npos && address[0] != '/';
+  OpenWithDesktop(relative ? AppFolder() + address : address);
+}
+
 // The skins: Qt style sheets ("*.skn") in the program folder's Skins folder. "windows.skn",
 // which need not exist, is the desktop's own look.
 QString SkinsFolder() { return Q(AppFolder()) + "Skins/"; }
@@ -91,8 +100,9 @@ MainForm::MainForm(Workspace& ws, QWidget* parent)
   connect(&build_timer_, &QTimer::timeout, this, &MainForm::BuildTimerTimer);
 
   connect(ui_->MainPc, &QTabWidget::currentChanged, this, [this](int page) {
-    // A session keeps its page: the change is undone at once.
-    if (ws_.HasState(msSending) && page != last_page_) {
+    // A session keeps its page: the change is undone at once (the session's own page may
+    // still come forward).
+    if (ws_.HasState(msSending) && page != last_page_ && page != kLogPage) {
       const QSignalBlocker blocker(ui_->MainPc);
       ui_->MainPc->setCurrentIndex(last_page_);
       return;
@@ -103,6 +113,7 @@ MainForm::MainForm(Workspace& ws, QWidget* parent)
   qApp->installEventFilter(this);
 
   ConnectMenus();
+  InstallEditPopups();
 
   ws_.OnDisplayChanged = [this] { RefreshDisplay(); };
   ws_.OnProjectShown = [this] { ShowProject(); };
@@ -196,7 +207,9 @@ void MainForm::RefreshDisplay() {
 void MainForm::ShowLinkUnderPointer(const QString& link) { link_panel_->setText(link); }
 
 bool MainForm::ShowMainPage(int page, int contentPage) {
-  if (ws_.HasState(msSending) && page != ui_->MainPc->currentIndex()) return false;
+  if (ws_.HasState(msSending) && page != ui_->MainPc->currentIndex() && page != kLogPage) {
+    return false;
+  }
   ui_->MainPc->setCurrentIndex(page);
   if (page == kContentPage && contentPage >= 0) ui_->ContentPc->setCurrentIndex(contentPage);
   return true;
@@ -397,6 +410,42 @@ void MainForm::ApplyEditCommand(QWidget* target, int command, const QString& fie
   }
 }
 
+void MainForm::InstallEditPopups() {
+  // Each edit control's pop-up menu is the usual one plus the personalisation fields, which
+  // go into the control the menu was opened on.
+  popup_field_menu_ = new QMenu(this);
+  popup_field_menu_->setObjectName("EditPopupFieldMenu");
+  popup_field_menu_->setTitle(ui_->EditFieldMenu->title());
+  field_menus_->Register(popup_field_menu_, [this](const QString& field) {
+    ApplyEditCommand(popup_target_, kPasteField, field);
+  });
+  for (QWidget* control : findChildren<QWidget*>()) {
+    const QWidget* owner = control->parentWidget();
+    if (!IsEditControl(control) || qobject_cast<const QAbstractSpinBox*>(owner) ||
+        qobject_cast<const QComboBox*>(owner)) {
+      continue;
+    }
+    control->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(control, &QWidget::customContextMenuRequested, this,
+            [this, control](const QPoint& position) { ShowEditPopup(control, position); });
+  }
+}
+
+void MainForm::ShowEditPopup(QWidget* control, const QPoint& position) {
+  QMenu* menu = nullptr;
+  if (auto* line = qobject_cast<QLineEdit*>(control)) menu = line->createStandardContextMenu();
+  if (auto* text = qobject_cast<QTextEdit*>(control)) menu = text->createStandardContextMenu();
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) {
+    menu = plain->createStandardContextMenu();
+  }
+  if (!menu) return;
+  menu->addSeparator();
+  menu->addMenu(popup_field_menu_);
+  popup_target_ = control;
+  menu->exec(control->mapToGlobal(position));
+  delete menu;
+}
+
 void MainForm::OnFocusChanged(QWidget*, QWidget* now) {
   if (now && IsEditControl(now) && isAncestorOf(now)) edit_target_ = now;
 }
@@ -440,12 +489,11 @@ void MainForm::ConnectHelpMenu() {
     OpenWithDesktop(AppFolder() + "Help/Chap1.htm");
   });
   connect(ui_->FaqItem, &QAction::triggered, this,
-          [this] { OpenWithDesktop(ws_.texts().ExpandUrlKeys("~F")); });
+          [this] { OpenAddress(ws_.texts().ExpandUrlKeys("~F")); });
   connect(ui_->WebSiteItem, &QAction::triggered, this,
-          [this] { OpenWithDesktop(ws_.texts().ExpandUrlKeys("~G")); });
+          [this] { OpenAddress(ws_.texts().ExpandUrlKeys("~G")); });
   connect(ui_->AboutItem, &QAction::triggered, this, [this] {
-    ws_.MessageDialog("Tessaline " TESSALINE_VERSION "|" + ws_.texts().ExpandUrlKeys("~G"),
-                      "Tessaline", mbOK);
+    ws_.MessageDialog("Tessaline " TESSALINE_VERSION, "Tessaline", mbOK);
   });
 }
 

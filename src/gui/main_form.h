@@ -98,7 +98,8 @@ class MainForm : public QMainWindow {
   // The link under the pointer, for the status bar's third panel.
   void ShowLinkUnderPointer(const QString& link);
 
-  // Shows a page (refused while a session runs) and, for the message page, a sub-page.
+  // Shows a page (while a session runs, only the follow-up page) and, for the message page, a
+  // sub-page.
   bool ShowMainPage(int page, int contentPage = -1);
 
   // Alt+F1, Alt+F2, Alt+F3: the interface language becomes "fr", "qc", "us" when its file
@@ -138,6 +139,8 @@ class MainForm : public QMainWindow {
   void SavePlacement();
   void HandleStartMessage();
   void OnFocusChanged(QWidget* old, QWidget* now);
+  void InstallEditPopups();
+  void ShowEditPopup(QWidget* control, const QPoint& position);
 
   Workspace& ws_;
   std::unique_ptr<Ui::MainForm> ui_;
@@ -154,6 +157,8 @@ class MainForm : public QMainWindow {
   std::vector<QWidget*> extra_windows_;
   QTimer build_timer_;
   QPointer<QWidget> edit_target_;
+  QPointer<QWidget> popup_target_;  // the control whose pop-up menu is open
+  QMenu* popup_field_menu_ = nullptr;
   QLabel* count_panel_ = nullptr;
   QLabel* size_panel_ = nullptr;
   QLabel* link_panel_ = nullptr;

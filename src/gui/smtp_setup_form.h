@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <memory>
 
+#include "send/smtp_setup.h"
+
 namespace Ui {
 class SmtpSetupForm;
 }
@@ -20,10 +22,15 @@ class SmtpSetupForm : public QDialog {
   SmtpSetupForm(MainForm& form, QWidget* parent);
   ~SmtpSetupForm() override;
 
-  // Shows the fields of the open project's server and, on OK, takes the changes. True on OK.
+  // Shows the fields of the open project's server and, on OK, takes the changes into the
+  // project's record (the project then counts as changed). Cancel leaves the record and the
+  // fields as they were. True on OK.
   bool Execute();
 
  private:
+  void ShowValues(const SmtpSetupFormValues& values);
+  SmtpSetupFormValues Values() const;
+
   MainForm& form_;
   std::unique_ptr<Ui::SmtpSetupForm> ui_;
 };

@@ -499,6 +499,19 @@ TEST_F(WorkspaceBlacklistTest, ExportReportsItsCount) {
   EXPECT_EQ(recorder_.percents.back(), 100);
 }
 
+TEST_F(WorkspaceBlacklistTest, TypedAddressesGiveTheRowOfTheLastOneAccepted) {
+  auto workspace = Loaded();
+  workspace->AddTypedBlacklistAddresses("m@x.org;z@x.org");
+  int row = 99;
+  // a@x.org is known already: it is not added, but it is the row the page selects.
+  EXPECT_EQ(workspace->AddTypedBlacklistAddresses("b@x.org;a@x.org;junk", &row), 2);
+  EXPECT_EQ(workspace->Blacklist().AddressAt(row), "a@x.org");
+  EXPECT_EQ(workspace->AddTypedBlacklistAddresses("A@X.ORG", &row), 0);
+  EXPECT_EQ(workspace->Blacklist().AddressAt(row), "a@x.org");
+  EXPECT_EQ(workspace->AddTypedBlacklistAddresses("junk", &row), 0);
+  EXPECT_EQ(row, -1);
+}
+
 TEST_F(WorkspaceBlacklistTest, OnlyAYesAnswerClearsTheAddresses) {
   auto workspace = Loaded();
   workspace->AddTypedBlacklistAddresses("a@b.c");

@@ -123,6 +123,32 @@ TEST_F(WorkspaceTest, ChoosingARecipientsFileMarksTheProjectAndWarnsWithoutAddre
   EXPECT_NE(workspace->RecordCountText().find('1'), std::string::npos);
 }
 
+TEST_F(WorkspaceTest, TheFrontEndHearsOfEveryNewRecipientsFileBeforeItsWarning) {
+  auto workspace = Started();
+  std::vector<std::string> seen;
+  size_t warningsBefore = 0;
+  workspace->OnRecipientsChanged = [&] {
+    seen.push_back(workspace->recipients().FileName());
+    warningsBefore = host_.shown.size();
+  };
+  host_.shown.clear();
+  WriteFile(home_.File("list.txt"), "Nom;Ville\r\nDupont;Paris\r\n");
+  workspace->recipients().SetRecipientsFile(home_.File("list.txt"), false, -1, -1);
+  EXPECT_EQ(seen, std::vector<std::string>{home_.File("list.txt")});
+  EXPECT_EQ(warningsBefore, 0u);
+  EXPECT_EQ(host_.shown.size(), 1u);
+
+  // A project opened with its recipients file tells as well, without a warning for a good one.
+  WriteFile(home_.File("list.txt"), "Nom;E-mail\r\nDupont;anne@example.org\r\n");
+  workspace->recipients().SetRecipientsFile(home_.File("list.txt"), false, -1, -1);
+  ASSERT_TRUE(workspace->SaveProjectAs(home_.File("with.mlg")));
+  ASSERT_TRUE(workspace->NewProject());
+  seen.clear();
+  ASSERT_TRUE(workspace->OpenProjectFile(home_.File("with.mlg")));
+  EXPECT_EQ(seen.back(), home_.File("list.txt"));
+  EXPECT_FALSE(workspace->ProjectDirty());
+}
+
 TEST_F(WorkspaceTest, SettingsAreWrittenBackWithTheLastProject) {
   const std::string file = SavedProject("kept.mlg", "kept");
   {
