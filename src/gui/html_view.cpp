@@ -114,15 +114,22 @@ class WebObjectRedirector : public QWebEngineUrlRequestInterceptor {
   HtmlView& view_;
 };
 
-// The preview shows the message: a click on a link does not take it elsewhere.
+// The preview shows the message: a click on a link does not take it elsewhere, it is handed
+// to the view's owner.
 class PreviewPage : public QWebEnginePage {
  public:
-  using QWebEnginePage::QWebEnginePage;
+  PreviewPage(QWebEngineProfile* profile, HtmlView& view)
+      : QWebEnginePage(profile, &view), view_(view) {}
 
  protected:
-  bool acceptNavigationRequest(const QUrl&, NavigationType type, bool) override {
-    return type != NavigationTypeLinkClicked;
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool) override {
+    if (type != NavigationTypeLinkClicked) return true;
+    emit view_.linkClicked(url);
+    return false;
   }
+
+ private:
+  HtmlView& view_;
 };
 
 }  // namespace
@@ -147,7 +154,7 @@ HtmlView::HtmlView(QWidget* parent) : QWidget(parent) {
   auto* handler = new SchemeHandler(*this, QString(), profile_);
   profile_->installUrlSchemeHandler(kScheme, handler);
   profile_->setUrlRequestInterceptor(new WebObjectRedirector(*this, profile_));
-  page_ = new PreviewPage(profile_, this);
+  page_ = new PreviewPage(profile_, *this);
   view_ = new QWebEngineView(this);
   view_->setPage(page_);
   auto* layout = new QVBoxLayout(this);

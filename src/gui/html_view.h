@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
@@ -58,6 +59,8 @@ class HtmlView : public QWidget {
  signals:
   // The target of the link under the pointer, "" when it leaves the link.
   void linkHovered(const QString& link);
+  // A link of the page was clicked; the view stays on its page.
+  void linkClicked(const QUrl& target);
   void loadFinished(bool ok);
 
  private:

@@ -22,6 +22,7 @@
 
 #include "app/settings.h"
 #include "gui/attachment_pages.h"
+#include "gui/check_form.h"
 #include "gui/dest_page.h"
 #include "gui/field_menus.h"
 #include "gui/file_dialogs.h"
@@ -83,6 +84,7 @@ MainForm::MainForm(Workspace& ws, QWidget* parent)
   send_page_ = std::make_unique<SendPage>(*this, ui_->SendSheet);
   log_page_ = std::make_unique<LogPage>(*this, ui_->LogSheet);
   smtp_setup_form_ = new SmtpSetupForm(*this, this);
+  check_form_ = new CheckForm(*this, this);
 
   count_panel_ = new QLabel(this);
   count_panel_->setObjectName("CountPanel");
@@ -125,6 +127,9 @@ MainForm::MainForm(Workspace& ws, QWidget* parent)
   };
   ws_.CloseMainWindow = [this] { QTimer::singleShot(0, this, &QWidget::close); };
   ws_.MakeTimer = [] { return std::make_unique<QtSessionTimer>(); };
+  ws_.ShowChecklist = [this](const ChecklistPage& page, bool& hideNextTime) {
+    return check_form_->Execute(page, hideNextTime);
+  };
   ws_.ChooseSaveFile = [this](const std::string& current) {
     return SaveFileOfKind(this, ws_, FileKind::Projects, Q(current)).toStdString();
   };
@@ -147,6 +152,7 @@ MainForm::~MainForm() {
   ws_.CloseMainWindow = nullptr;
   ws_.MakeTimer = nullptr;
   ws_.ChooseSaveFile = nullptr;
+  ws_.ShowChecklist = nullptr;
   ws_.files().ChooseOpenFile = nullptr;
   ws_.files().OnListChanged = nullptr;
 }
@@ -154,6 +160,7 @@ MainForm::~MainForm() {
 std::vector<QWidget*> MainForm::Windows() {
   std::vector<QWidget*> windows{this};
   windows.insert(windows.end(), extra_windows_.begin(), extra_windows_.end());
+  windows.push_back(check_form_);
   windows.push_back(smtp_setup_form_);
   return windows;
 }
@@ -280,6 +287,8 @@ void MainForm::ConnectMenus() {
   ConnectSendMenu();
   ConnectHelpMenu();
   connect(ui_->SkinMenu, &QMenu::aboutToShow, this, &MainForm::RefreshSkinsMenu);
+  // "Do not run the checklist again" may have changed the checklist byte.
+  connect(ui_->SendMenu, &QMenu::aboutToShow, this, &MainForm::RefreshChecklistMenu);
 }
 
 void MainForm::MenuItemClick(QAction* item) {

@@ -24,6 +24,7 @@ class MainForm;
 namespace tess::gui {
 
 class AttachmentPages;
+class CheckForm;
 class DestPage;
 class FieldMenus;
 class FilterPage;
@@ -85,6 +86,7 @@ class MainForm : public QMainWindow {
 
   FieldMenus& fieldMenus() { return *field_menus_; }
   SmtpSetupForm& smtpSetupForm() { return *smtp_setup_form_; }
+  CheckForm& checkForm() { return *check_form_; }
 
   // The edit control that last had the focus, and the Edit commands on a control (also the
   // pop-up menus' handler).
@@ -154,6 +156,7 @@ class MainForm : public QMainWindow {
   std::unique_ptr<SendPage> send_page_;
   std::unique_ptr<LogPage> log_page_;
   SmtpSetupForm* smtp_setup_form_ = nullptr;
+  CheckForm* check_form_ = nullptr;
   std::vector<QWidget*> extra_windows_;
   QTimer build_timer_;
   QPointer<QWidget> edit_target_;

@@ -1,0 +1,144 @@
+// A mailing from the window to a real SMTP server: Debian's aiosmtpd on loopback, each message
+// taking a little time so that the window's pause, resume and abort act during the session.
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QCheckBox>
+#include <QTimer>
+#include <map>
+
+#include "gui/gui_test_support.h"
+#include "gui/program.h"
+
+namespace tess::gui {
+
+namespace {
+
+// The server, started by the system's interpreter, where Debian installs aiosmtpd.
+class SmtpSink {
+ public:
+  explicit SmtpSink(double delaySeconds) {
+    process_.start("/usr/bin/python3", {TESSALINE_SOURCE_DIR "/tests/gui/smtp_sink.py",
+                                        QString::number(delaySeconds)});
+    if (process_.waitForReadyRead(15000)) port_ = process_.readLine().trimmed().toInt();
+  }
+  ~SmtpSink() {
+    process_.closeWriteChannel();
+    if (!process_.waitForFinished(5000)) process_.kill();
+    process_.waitForFinished();
+  }
+  int port() const { return port_; }
+  // The messages received so far, by recipient.
+  const std::map<QString, int>& Received() {
+    while (process_.canReadLine()) {
+      const QString line = QString::fromUtf8(process_.readLine()).trimmed();
+      if (line.startsWith("RCPT ")) ++received_[line.mid(5)];
+    }
+    return received_;
+  }
+  int Total() {
+    int total = 0;
+    for (const auto& [address, count] : Received()) total += count;
+    return total;
+  }
+
+ private:
+  QProcess process_;
+  int port_ = 0;
+  std::map<QString, int> received_;
+};
+
+std::string Addresses(int count) {
+  std::string text = "Email;Prénom\n";
+  for (int i = 1; i <= count; ++i) text += "ami" + std::to_string(i) + "@example.com;Zoé\n";
+  return text;
+}
+
+}  // namespace
+
+class RealServerTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { test::ResetScratchHome(); }
+
+  void PauseResumeAndAbortFromTheWindow() {
+    if (!QFile::exists("/usr/bin/python3")) QSKIP("no system Python for aiosmtpd");
+    SmtpSink sink(0.05);
+    QVERIFY2(sink.port() > 0, "aiosmtpd did not start (python3-aiosmtpd)");
+
+    Program program;
+    program.host().SetScriptedAnswer([](const std::string&, const std::string&, int) {
+      return mrOk;
+    });
+    program.Start({});
+    QTRY_VERIFY(program.window().Started());
+    MainForm& window = program.window();
+    Workspace& ws = program.ws();
+    ws.settings().check_list = 0;
+    const int count = 30;
+    ws.recipients().SetRecipientsFile(test::WriteScratchFile("docs/amis.txt", Addresses(count)),
+                                      true, -1, -1);
+    ws.header().Subject = "Bonjour {Prénom}";  // personalised: one message per recipient
+    ws.project().TextBody = "Bonjour";
+    QVERIFY(ws.SaveProjectAs(test::ScratchHome() + "docs/amis.mlg"));
+    window.ShowMainPage(kSendPage);
+    window.findChild<QLineEdit*>("SmtpHostEdit")->setText(
+        QString("127.0.0.1:%1").arg(sink.port()));
+    window.findChild<QLineEdit*>("SmtpSenderEdit")->setText("moi@example.com");
+    window.findChild<QCheckBox*>("EmailsDbUseCb")->setChecked(false);
+    window.findChild<QRadioButton*>("SendRb")->click();
+
+    // Paused after the first deliveries, the server hears nothing more until "Reprendre".
+    int while_paused = -1;
+    bool resumed = false;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, [&] {
+      auto* pause = window.findChild<QPushButton*>("PauseBut");
+      auto* resume = window.findChild<QPushButton*>("ResumeBut");
+      if (while_paused < 0 && sink.Total() >= 3 && pause->isEnabled()) {
+        pause->click();
+        while_paused = -2;
+      } else if (while_paused == -2 && resume->isVisible()) {
+        QTimer::singleShot(200, [&] { while_paused = sink.Total(); });
+        QTimer::singleShot(800, [&, resume] {
+          QCOMPARE(sink.Total(), while_paused);
+          resume->click();
+          resumed = true;
+        });
+        while_paused = -3;
+      }
+    });
+    driver.start(5);
+    window.findChild<QPushButton*>("SendBut")->click();
+    driver.stop();
+
+    QVERIFY(resumed);
+    QTRY_COMPARE(sink.Total(), count);
+    for (const auto& [address, received] : sink.Received()) QCOMPARE(received, 1);
+    QCOMPARE(window.findChild<QLabel*>("stSessionSent")->text(), QString("00030"));
+
+    // "Interrompre" ends the next session before its end; the resume point is the last
+    // delivered address.
+    QTimer aborter;
+    connect(&aborter, &QTimer::timeout, [&] {
+      auto* abort = window.findChild<QPushButton*>("AbortBut");
+      if (ws.Session().Counts.sent >= 2 && abort->isEnabled()) abort->click();
+    });
+    aborter.start(5);
+    window.ShowMainPage(kSendPage);
+    window.findChild<QRadioButton*>("SendRb")->click();
+    window.findChild<QPushButton*>("SendBut")->click();
+    aborter.stop();
+    const int sent = ws.Session().Counts.sent;
+    QVERIFY2(sent >= 2 && sent < count, std::to_string(sent).c_str());
+    QCOMPARE(ws.project().ResumeAddress, "ami" + std::to_string(sent) + "@example.com");
+  }
+};
+
+}  // namespace tess::gui
+
+TESS_GUI_TEST_MAIN(tess::gui::RealServerTest)
+#include "real_server_test.moc"
