@@ -57,7 +57,8 @@ CheckForm::~CheckForm() = default;
 int CheckForm::Execute(const ChecklistPage& page, bool& hideNextTime) {
   page_ = &page;
   ui_->CheckListHideCb->setChecked(false);
-  ui_->CheckViewer->SetHtml(QString::fromStdString(page.Html()), QString::fromStdString(AppFolder()));
+  ui_->CheckViewer->SetHtml(QString::fromStdString(page.Html()),
+                            QString::fromStdString(AppFolder()));
   const int result = exec() == QDialog::Accepted ? mrOk : mrCancel;
   hideNextTime = result == mrOk && ui_->CheckListHideCb->isChecked();
   ui_->CheckListHideCb->setChecked(false);
@@ -74,10 +75,11 @@ void CheckForm::OpenLink(const QUrl& target) {
       {tess::MainPage::kHeaderSheet, {kContentPage, kHeaderPage}},
       {tess::MainPage::kFilterSheet, {kFilterPage, -1}},
       {tess::MainPage::kSendSheet, {kSendPage, -1}}};
-  static const std::map<tess::ContentPage, int> kTabs{{tess::ContentPage::kTextSheet, kTextPage},
-                                                {tess::ContentPage::kSrcSheet, kSourcePage},
-                                                {tess::ContentPage::kObjSheet, kObjectsPage},
-                                                {tess::ContentPage::kFileSheet, kAttachmentsPage}};
+  static const std::map<tess::ContentPage, int> kTabs{
+      {tess::ContentPage::kTextSheet, kTextPage},
+      {tess::ContentPage::kSrcSheet, kSourcePage},
+      {tess::ContentPage::kObjSheet, kObjectsPage},
+      {tess::ContentPage::kFileSheet, kAttachmentsPage}};
   const auto page = kPages.find(link.page);
   if (page == kPages.end()) return;
   int tab = page->second.second;

@@ -43,8 +43,7 @@ QStringList OpenFileOfKind(QWidget* parent, Workspace& ws, FileKind kind,
   if (Hook()) {
     files = Hook()(kind, false);
   } else {
-    const FileDialogStart start =
-        OpenDialogStart(ws.settings(), kind, currentFile.toStdString());
+    const FileDialogStart start = OpenDialogStart(ws.settings(), kind, currentFile.toStdString());
     QFileDialog* dialog = MakeDialog(parent, ws, kind, start);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
@@ -61,8 +60,7 @@ QString SaveFileOfKind(QWidget* parent, Workspace& ws, FileKind kind, const QStr
     const QStringList files = Hook()(kind, true);
     if (!files.isEmpty()) file = files.first();
   } else {
-    const FileDialogStart start =
-        SaveDialogStart(ws.settings(), kind, currentFile.toStdString());
+    const FileDialogStart start = SaveDialogStart(ws.settings(), kind, currentFile.toStdString());
     QFileDialog* dialog = MakeDialog(parent, ws, kind, start);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {

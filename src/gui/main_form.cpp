@@ -2,10 +2,10 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
-#include <QComboBox>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -268,17 +268,17 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
 
 void MainForm::ConnectMenus() {
   // The items of the recipients, message and filter menus share one handler on their tags.
-  for (QMenu* menu : {ui_->DestMenu, ui_->TextVersionMenu, ui_->HtmlVersionMenu,
-                      ui_->MessageMenu, ui_->FilterMenu}) {
+  for (QMenu* menu : {ui_->DestMenu, ui_->TextVersionMenu, ui_->HtmlVersionMenu, ui_->MessageMenu,
+                      ui_->FilterMenu}) {
     for (QAction* item : menu->actions()) {
       if (item->menu() || item->isSeparator()) continue;
       connect(item, &QAction::triggered, this, [this, item] { MenuItemClick(item); });
     }
   }
   // Items whose windows are still to come stay in their menus, disabled; 113 is hidden.
-  for (QAction* item : {ui_->DestWabItem, ui_->DestDbItem, ui_->DedupItem, ui_->TextToHtmlItem,
-                        ui_->LinkCheckItem, ui_->SoundItem, ui_->BackgroundItem,
-                        ui_->AddFileItem}) {
+  for (QAction* item :
+       {ui_->DestWabItem, ui_->DestDbItem, ui_->DedupItem, ui_->TextToHtmlItem, ui_->LinkCheckItem,
+        ui_->SoundItem, ui_->BackgroundItem, ui_->AddFileItem}) {
     item->setEnabled(false);
   }
   ui_->DestSiblingItem->setVisible(false);
@@ -307,16 +307,35 @@ void MainForm::MenuItemClick(QAction* item) {
   const auto shown = kPages.find(page);
   if (shown == kPages.end() || !ShowMainPage(shown->second, content_page)) return;
   switch (tag) {
-    case 111: dest_page_->ChooseTextFile(); break;
-    case 211: text_page_->ImportText(); break;
-    case 212: text_page_->ClearText(); break;
-    case 221: html_page_->ImportHtml(); break;
-    case 222: html_page_->ExportSource(); break;
-    case 223: html_page_->ClearHtml(); break;
-    case 224: html_page_->HtmlToText(); break;
-    case 31: filter_page_->ImportFile(); break;
-    case 32: filter_page_->ClearAll(); break;
-    default: break;  // the tag only shows its page
+    case 111:
+      dest_page_->ChooseTextFile();
+      break;
+    case 211:
+      text_page_->ImportText();
+      break;
+    case 212:
+      text_page_->ClearText();
+      break;
+    case 221:
+      html_page_->ImportHtml();
+      break;
+    case 222:
+      html_page_->ExportSource();
+      break;
+    case 223:
+      html_page_->ClearHtml();
+      break;
+    case 224:
+      html_page_->HtmlToText();
+      break;
+    case 31:
+      filter_page_->ImportFile();
+      break;
+    case 32:
+      filter_page_->ClearAll();
+      break;
+    default:
+      break;  // the tag only shows its page
   }
 }
 
@@ -391,30 +410,66 @@ void MainForm::ApplyEditCommand(QWidget* target, int command, const QString& fie
   }
   if (auto* line = qobject_cast<QLineEdit*>(target)) {
     switch (command) {
-      case kUndo: line->undo(); break;
-      case kCut: line->cut(); break;
-      case kCopy: line->copy(); break;
-      case kPaste: line->paste(); break;
-      case kDeleteSelection: line->del(); break;
-      case kSelectAll: line->selectAll(); break;
+      case kUndo:
+        line->undo();
+        break;
+      case kCut:
+        line->cut();
+        break;
+      case kCopy:
+        line->copy();
+        break;
+      case kPaste:
+        line->paste();
+        break;
+      case kDeleteSelection:
+        line->del();
+        break;
+      case kSelectAll:
+        line->selectAll();
+        break;
     }
   } else if (auto* text = qobject_cast<QTextEdit*>(target)) {
     switch (command) {
-      case kUndo: text->undo(); break;
-      case kCut: text->cut(); break;
-      case kCopy: text->copy(); break;
-      case kPaste: text->paste(); break;
-      case kDeleteSelection: text->textCursor().removeSelectedText(); break;
-      case kSelectAll: text->selectAll(); break;
+      case kUndo:
+        text->undo();
+        break;
+      case kCut:
+        text->cut();
+        break;
+      case kCopy:
+        text->copy();
+        break;
+      case kPaste:
+        text->paste();
+        break;
+      case kDeleteSelection:
+        text->textCursor().removeSelectedText();
+        break;
+      case kSelectAll:
+        text->selectAll();
+        break;
     }
   } else if (auto* plain = qobject_cast<QPlainTextEdit*>(target)) {
     switch (command) {
-      case kUndo: plain->undo(); break;
-      case kCut: plain->cut(); break;
-      case kCopy: plain->copy(); break;
-      case kPaste: plain->paste(); break;
-      case kDeleteSelection: plain->textCursor().removeSelectedText(); break;
-      case kSelectAll: plain->selectAll(); break;
+      case kUndo:
+        plain->undo();
+        break;
+      case kCut:
+        plain->cut();
+        break;
+      case kCopy:
+        plain->copy();
+        break;
+      case kPaste:
+        plain->paste();
+        break;
+      case kDeleteSelection:
+        plain->textCursor().removeSelectedText();
+        break;
+      case kSelectAll:
+        plain->selectAll();
+        break;
     }
   }
 }
@@ -468,11 +523,10 @@ void MainForm::ConnectSendMenu() {
   connect(ui_->ResumeItem, &QAction::triggered, this, [this] { ws_.ResumeButClick(); });
   connect(ui_->AbortItem, &QAction::triggered, this, [this] { ws_.AbortButClick(); });
   connect(ui_->BatchItem, &QAction::triggered, this, [this] { send_page_->MakeBatchFile(); });
-  for (QAction* item : {ui_->CheckDestItem, ui_->CheckContentItem, ui_->CheckHeaderItem,
-                        ui_->CheckSendParamItem}) {
-    connect(item, &QAction::triggered, this, [this, item] {
-      SetChecklistByte(ws_.settings().check_list ^ (1 << TagOf(item)));
-    });
+  for (QAction* item :
+       {ui_->CheckDestItem, ui_->CheckContentItem, ui_->CheckHeaderItem, ui_->CheckSendParamItem}) {
+    connect(item, &QAction::triggered, this,
+            [this, item] { SetChecklistByte(ws_.settings().check_list ^ (1 << TagOf(item))); });
   }
   connect(ui_->CheckAllItem, &QAction::triggered, this, [this] { SetChecklistByte(15); });
   connect(ui_->CheckNoneItem, &QAction::triggered, this, [this] { SetChecklistByte(0); });
@@ -485,8 +539,8 @@ void MainForm::SetChecklistByte(int value) {
 
 void MainForm::RefreshChecklistMenu() {
   const int value = ws_.settings().check_list;
-  for (QAction* item : {ui_->CheckDestItem, ui_->CheckContentItem, ui_->CheckHeaderItem,
-                        ui_->CheckSendParamItem}) {
+  for (QAction* item :
+       {ui_->CheckDestItem, ui_->CheckContentItem, ui_->CheckHeaderItem, ui_->CheckSendParamItem}) {
     item->setChecked(value & (1 << TagOf(item)));
   }
   ui_->CheckAllItem->setEnabled(value != 15);
@@ -494,16 +548,14 @@ void MainForm::RefreshChecklistMenu() {
 }
 
 void MainForm::ConnectHelpMenu() {
-  connect(ui_->HelpIndexItem, &QAction::triggered, this, [] {
-    OpenWithDesktop(AppFolder() + "Help/Chap1.htm");
-  });
+  connect(ui_->HelpIndexItem, &QAction::triggered, this,
+          [] { OpenWithDesktop(AppFolder() + "Help/Chap1.htm"); });
   connect(ui_->FaqItem, &QAction::triggered, this,
           [this] { OpenAddress(ws_.texts().ExpandUrlKeys("~F")); });
   connect(ui_->WebSiteItem, &QAction::triggered, this,
           [this] { OpenAddress(ws_.texts().ExpandUrlKeys("~G")); });
-  connect(ui_->AboutItem, &QAction::triggered, this, [this] {
-    ws_.MessageDialog("Tessaline " TESSALINE_VERSION, "Tessaline", mbOK);
-  });
+  connect(ui_->AboutItem, &QAction::triggered, this,
+          [this] { ws_.MessageDialog("Tessaline " TESSALINE_VERSION, "Tessaline", mbOK); });
 }
 
 // --- Skins ---------------------------------------------------------------------------------

@@ -81,7 +81,9 @@ class CheckFormTest : public QObject {
                  {"send", kSendPage, -1},
                  {"dest", kDestPage, -1}};
     for (const auto& c : cases) {
-      WhenShown(form, [&] { emit form.ui().CheckViewer->linkClicked(QUrl(QString("tessobj://page/x/") + c.link)); });
+      WhenShown(form, [&] {
+        emit form.ui().CheckViewer->linkClicked(QUrl(QString("tessobj://page/x/") + c.link));
+      });
       QCOMPARE(ws.RunChecklist(false), int(mrCancel));
       QCOMPARE(program.window().ui().MainPc->currentIndex(), c.page);
       if (c.contentPage >= 0) {

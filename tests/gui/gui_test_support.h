@@ -22,12 +22,12 @@ std::string WriteScratchFile(const std::string& relativePath, const std::string&
 }  // namespace tess::gui::test
 
 // main() of a GUI test program: the scratch home, the HTML views' preparation, then QtTest.
-#define TESS_GUI_TEST_MAIN(TestClass)                  \
-  int main(int argc, char** argv) {                    \
-    tess::gui::test::PrepareScratchHome();             \
-    tess::gui::PrepareHtmlViews();                     \
-    QApplication app(argc, argv);                      \
-    app.setAttribute(Qt::AA_Use96Dpi, true);           \
-    TestClass test;                                    \
-    return QTest::qExec(&test, argc, argv);            \
+#define TESS_GUI_TEST_MAIN(TestClass)        \
+  int main(int argc, char** argv) {          \
+    tess::gui::test::PrepareScratchHome();   \
+    tess::gui::PrepareHtmlViews();           \
+    QApplication app(argc, argv);            \
+    app.setAttribute(Qt::AA_Use96Dpi, true); \
+    TestClass test;                          \
+    return QTest::qExec(&test, argc, argv);  \
   }

@@ -1,11 +1,11 @@
 // A mailing from the window to a real SMTP server: Debian's aiosmtpd on loopback, each message
 // taking a little time so that the window's pause, resume and abort act during the session.
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QCheckBox>
 #include <QTimer>
 #include <map>
 
@@ -20,8 +20,8 @@ namespace {
 class SmtpSink {
  public:
   explicit SmtpSink(double delaySeconds) {
-    process_.start("/usr/bin/python3", {TESSALINE_SOURCE_DIR "/tests/gui/smtp_sink.py",
-                                        QString::number(delaySeconds)});
+    process_.start("/usr/bin/python3",
+                   {TESSALINE_SOURCE_DIR "/tests/gui/smtp_sink.py", QString::number(delaySeconds)});
     if (process_.waitForReadyRead(15000)) port_ = process_.readLine().trimmed().toInt();
   }
   ~SmtpSink() {
@@ -70,9 +70,8 @@ class RealServerTest : public QObject {
     QVERIFY2(sink.port() > 0, "aiosmtpd did not start (python3-aiosmtpd)");
 
     Program program;
-    program.host().SetScriptedAnswer([](const std::string&, const std::string&, int) {
-      return mrOk;
-    });
+    program.host().SetScriptedAnswer(
+        [](const std::string&, const std::string&, int) { return mrOk; });
     program.Start({});
     QTRY_VERIFY(program.window().Started());
     MainForm& window = program.window();
@@ -85,8 +84,7 @@ class RealServerTest : public QObject {
     ws.project().TextBody = "Bonjour";
     QVERIFY(ws.SaveProjectAs(test::ScratchHome() + "docs/amis.mlg"));
     window.ShowMainPage(kSendPage);
-    window.findChild<QLineEdit*>("SmtpHostEdit")->setText(
-        QString("127.0.0.1:%1").arg(sink.port()));
+    window.findChild<QLineEdit*>("SmtpHostEdit")->setText(QString("127.0.0.1:%1").arg(sink.port()));
     window.findChild<QLineEdit*>("SmtpSenderEdit")->setText("moi@example.com");
     window.findChild<QCheckBox*>("EmailsDbUseCb")->setChecked(false);
     window.findChild<QRadioButton*>("SendRb")->click();
