@@ -57,6 +57,37 @@ bool IsEditControl(const QWidget* widget) {
          qobject_cast<const QPlainTextEdit*>(widget);
 }
 
+void DeleteSelection(QLineEdit& line) { line.del(); }
+template <class TextControl>
+void DeleteSelection(TextControl& text) {
+  text.textCursor().removeSelectedText();
+}
+
+// One edit command on a line or text edit.
+template <class Control>
+void EditControl(Control& control, int command) {
+  switch (command) {
+    case kUndo:
+      control.undo();
+      break;
+    case kCut:
+      control.cut();
+      break;
+    case kCopy:
+      control.copy();
+      break;
+    case kPaste:
+      control.paste();
+      break;
+    case kDeleteSelection:
+      DeleteSelection(control);
+      break;
+    case kSelectAll:
+      control.selectAll();
+      break;
+  }
+}
+
 // An address of the language store's table: a relative one names a page of the program folder.
 void OpenAddress(const std::string& address) {
   if (address.empty()) return;
@@ -408,70 +439,9 @@ void MainForm::ApplyEditCommand(QWidget* target, int command, const QString& fie
     QApplication::clipboard()->setText(field);
     command = kPaste;
   }
-  if (auto* line = qobject_cast<QLineEdit*>(target)) {
-    switch (command) {
-      case kUndo:
-        line->undo();
-        break;
-      case kCut:
-        line->cut();
-        break;
-      case kCopy:
-        line->copy();
-        break;
-      case kPaste:
-        line->paste();
-        break;
-      case kDeleteSelection:
-        line->del();
-        break;
-      case kSelectAll:
-        line->selectAll();
-        break;
-    }
-  } else if (auto* text = qobject_cast<QTextEdit*>(target)) {
-    switch (command) {
-      case kUndo:
-        text->undo();
-        break;
-      case kCut:
-        text->cut();
-        break;
-      case kCopy:
-        text->copy();
-        break;
-      case kPaste:
-        text->paste();
-        break;
-      case kDeleteSelection:
-        text->textCursor().removeSelectedText();
-        break;
-      case kSelectAll:
-        text->selectAll();
-        break;
-    }
-  } else if (auto* plain = qobject_cast<QPlainTextEdit*>(target)) {
-    switch (command) {
-      case kUndo:
-        plain->undo();
-        break;
-      case kCut:
-        plain->cut();
-        break;
-      case kCopy:
-        plain->copy();
-        break;
-      case kPaste:
-        plain->paste();
-        break;
-      case kDeleteSelection:
-        plain->textCursor().removeSelectedText();
-        break;
-      case kSelectAll:
-        plain->selectAll();
-        break;
-    }
-  }
+  if (auto* line = qobject_cast<QLineEdit*>(target)) EditControl(*line, command);
+  if (auto* text = qobject_cast<QTextEdit*>(target)) EditControl(*text, command);
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(target)) EditControl(*plain, command);
 }
 
 void MainForm::InstallEditPopups() {

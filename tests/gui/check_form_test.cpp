@@ -16,7 +16,14 @@ class CheckFormTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { test::ResetScratchHome(); }
+  void init() {
+    test::ResetScratchHome();
+    program_ = std::make_unique<Program>();
+    program_->Start({});
+    QTRY_VERIFY(program_->window().Started());
+    program_->ws().settings().check_list = 15;
+  }
+  void cleanup() { program_.reset(); }
 
   // Whatever is done in the window while it shows, once it shows.
   void WhenShown(CheckForm& form, std::function<void()> act) {
@@ -31,14 +38,10 @@ class CheckFormTest : public QObject {
   }
 
   void AbandonKeepsTheSessionFromStarting() {
-    Program program;
-    program.Start({});
-    QTRY_VERIFY(program.window().Started());
-    Workspace& ws = program.ws();
-    ws.settings().check_list = 15;
+    Workspace& ws = program_->ws();
     ws.settings().send = true;
     ws.settings().test1 = ws.settings().test2 = ws.settings().resume = false;
-    CheckForm& form = program.window().checkForm();
+    CheckForm& form = program_->window().checkForm();
     QString page;
     WhenShown(form, [&] {
       page = form.ui().CheckViewer->Html();
@@ -51,12 +54,8 @@ class CheckFormTest : public QObject {
   }
 
   void ConfirmingWithTheBoxTicksTheChecklistOff() {
-    Program program;
-    program.Start({});
-    QTRY_VERIFY(program.window().Started());
-    Workspace& ws = program.ws();
-    ws.settings().check_list = 15;
-    CheckForm& form = program.window().checkForm();
+    Workspace& ws = program_->ws();
+    CheckForm& form = program_->window().checkForm();
     WhenShown(form, [&] {
       form.ui().CheckListHideCb->setChecked(true);
       form.ui().OkBut->click();
@@ -67,12 +66,8 @@ class CheckFormTest : public QObject {
   }
 
   void LinkShowsItsPageAndAbandons() {
-    Program program;
-    program.Start({});
-    QTRY_VERIFY(program.window().Started());
-    Workspace& ws = program.ws();
-    ws.settings().check_list = 15;
-    CheckForm& form = program.window().checkForm();
+    Workspace& ws = program_->ws();
+    CheckForm& form = program_->window().checkForm();
     const struct {
       const char* link;
       int page, contentPage;
@@ -85,12 +80,15 @@ class CheckFormTest : public QObject {
         emit form.ui().CheckViewer->linkClicked(QUrl(QString("tessobj://page/x/") + c.link));
       });
       QCOMPARE(ws.RunChecklist(false), int(mrCancel));
-      QCOMPARE(program.window().ui().MainPc->currentIndex(), c.page);
+      QCOMPARE(program_->window().ui().MainPc->currentIndex(), c.page);
       if (c.contentPage >= 0) {
-        QCOMPARE(program.window().ui().ContentPc->currentIndex(), c.contentPage);
+        QCOMPARE(program_->window().ui().ContentPc->currentIndex(), c.contentPage);
       }
     }
   }
+
+ private:
+  std::unique_ptr<Program> program_;
 };
 
 }  // namespace tess::gui

@@ -2,6 +2,7 @@
 // batch run in the window.
 #include <QAction>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <filesystem>
 #include <fstream>
@@ -172,6 +173,32 @@ class MainFormTest : public QObject {
     for (const char* address : {"a@example.com", "b@example.com", "c@example.com"}) {
       QVERIFY2(lines.find(address) != std::string::npos, address);
     }
+  }
+
+  void EditMenuActsOnTheLastFocusedEdit() {
+    Program program;
+    program.Start({});
+    QTRY_VERIFY(program.window().Started());
+    MainForm& window = program.window();
+    QApplication::setActiveWindow(&window);
+    window.ShowMainPage(kContentPage, kHeaderPage);
+    auto* subject = window.findChild<QLineEdit*>("SubjectEdit");
+    subject->setText("Bonjour");
+    subject->setFocus();
+    QTRY_COMPARE(window.EditTarget(), subject);
+    window.ui().SelectAllItem->trigger();
+    window.ui().CutItem->trigger();
+    QCOMPARE(subject->text(), QString());
+    window.ui().PasteItem->trigger();
+    window.ui().PasteItem->trigger();
+    QCOMPARE(subject->text(), QString("BonjourBonjour"));
+    window.ui().UndoItem->trigger();
+    QCOMPARE(subject->text(), QString("Bonjour"));
+    // The focus moving to a button leaves the target where it was.
+    window.findChild<QWidget*>("HeaderFieldBut")->setFocus();
+    QCOMPARE(window.EditTarget(), subject);
+    MainForm::ApplyEditCommand(window.EditTarget(), kPasteField, "{Ville}");
+    QCOMPARE(subject->text(), QString("Bonjour{Ville}"));
   }
 
   void MenuTagShowsItsPageAndRefusesDuringASession() {
