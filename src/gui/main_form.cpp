@@ -176,7 +176,11 @@ MainForm::MainForm(Workspace& ws, QWidget* parent)
 }
 
 MainForm::~MainForm() {
+  // The controls go after this window's members: nothing they or the application say while
+  // they are destroyed may reach the window any more.
   qApp->removeEventFilter(this);
+  disconnect(qApp, nullptr, this, nullptr);
+  for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
   ws_.OnDisplayChanged = nullptr;
   ws_.OnProjectShown = nullptr;
   ws_.OnSessionChanged = nullptr;
@@ -271,6 +275,11 @@ void MainForm::BuildTimerTimer() {
 bool MainForm::SwitchLanguage(const std::string& code) {
   if (!ws_.texts().SelectLanguage(code)) return false;
   TranslateWindows(ws_.texts(), Windows());
+  // The status bar's texts are the store's: they are written again in the new language.
+  if (ws_.recipients().OnRecordCountChanged) {
+    ws_.recipients().OnRecordCountChanged(ws_.recipients().GetRecordCount(false));
+  }
+  RefreshDisplay();
   return true;
 }
 

@@ -2,6 +2,7 @@
 // batch run in the window.
 #include <QAction>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <filesystem>
@@ -104,6 +105,8 @@ class MainFormTest : public QObject {
     QCOMPARE(window.ui().MainPc->tabText(kSendPage), QString("Sending"));
     QCOMPARE(window.ui().NewItem->text(), QString("&New"));
     QCOMPARE(program.ws().Lookup("qsNewprojectName"), std::string("New project"));
+    const QLabel* size = window.findChild<QLabel*>("SizePanel");
+    QVERIFY2(size->text().startsWith("Message size"), qPrintable(size->text()));
     QTest::keyClick(&window, Qt::Key_F1, Qt::AltModifier);
     QCOMPARE(window.ui().MainPc->tabText(kSendPage), QString("Envoi"));
     QCOMPARE(window.ui().NewItem->text(), QString("&Nouveau"));

@@ -25,17 +25,20 @@ constexpr int kGiveUpMs = 5000;
 // Runs act once the box is on screen and modal, from inside its exec(). A box still open after
 // kGiveUpMs is closed with -1 so that a failing test cannot hang.
 void WhenShown(MsgForm& form, std::function<void()> act) {
-  auto poll = std::make_shared<std::function<void(int)>>();
-  *poll = [&form, act, poll](int waited) {
+  // The timer belongs to the window, so it goes with it whatever happens.
+  auto* timer = new QTimer(&form);
+  QObject::connect(timer, &QTimer::timeout, &form, [&form, act, timer, waited = 0]() mutable {
     if (form.isVisible() && QApplication::activeModalWidget() == &form) {
+      timer->stop();
+      timer->deleteLater();
       act();
-    } else if (waited > kGiveUpMs) {
+    } else if ((waited += 10) > kGiveUpMs) {
+      timer->stop();
+      timer->deleteLater();
       form.done(-1);
-    } else {
-      QTimer::singleShot(10, &form, [poll, waited] { (*poll)(waited + 10); });
     }
-  };
-  QTimer::singleShot(0, &form, [poll] { (*poll)(0); });
+  });
+  timer->start(10);
 }
 
 QPushButton* ButtonNamed(MsgForm& form, const QString& name) {
