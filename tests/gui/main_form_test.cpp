@@ -120,6 +120,20 @@ class MainFormTest : public QObject {
     QVERIFY(forms.find("Version=P1.15b") != std::string::npos);
   }
 
+  void WindowBoundsComeBackAtTheNextStart() {
+    {
+      Program program;
+      program.Start({});
+      QTRY_VERIFY(program.window().Started());
+      program.window().setGeometry(60, 70, 1000, 760);
+      QTRY_COMPARE(program.window().geometry(), QRect(60, 70, 1000, 760));
+      QVERIFY(program.window().close());
+    }
+    Program program;
+    QCOMPARE(program.window().geometry(), QRect(60, 70, 1000, 760));
+    QVERIFY(!program.ws().settings().window.centred);
+  }
+
   void CloseWithAutoSaveSavesWithoutAsking() {
     const std::string file = test::ScratchHome() + "docs/auto.mlg";
     std::filesystem::create_directories(test::ScratchHome() + "docs");
