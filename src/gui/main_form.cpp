@@ -574,7 +574,8 @@ void MainForm::ApplySkin(const QString& file) {
 void MainForm::RestorePlacement() {
   const WindowPlacement& placement = ws_.settings().window;
   if (placement.centred) {
-    resize(700, 600);
+    // The pages may need more than 700 by 600; the window is centred at the size it will have.
+    resize(QSize(700, 600).expandedTo(minimumSizeHint()));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
       move(screen->availableGeometry().center() - rect().center());
     }
