@@ -5,14 +5,13 @@
 #include "compose/html_objects.h"
 #include "content/references.h"
 #include "gui/main_form.h"
+#include "gui/qt_text.h"
 #include "ui_FileSheet.h"
 #include "ui_ObjSheet.h"
 
 namespace tess::gui {
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 QTableWidgetItem* Cell(const QString& text, Qt::Alignment alignment = Qt::AlignLeft) {
   auto* item = new QTableWidgetItem(text);

@@ -10,14 +10,13 @@
 #include "gui/field_menus.h"
 #include "gui/file_dialogs.h"
 #include "gui/main_form.h"
+#include "gui/qt_text.h"
 #include "platform/desktop.h"
 #include "ui_DestSheet.h"
 
 namespace tess::gui {
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // The title of a column: a generic name "%n" reads "Champ n" in the interface's language.
 QString ColumnTitle(Workspace& ws, const std::string& name) {

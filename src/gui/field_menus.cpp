@@ -5,12 +5,11 @@
 #include <algorithm>
 
 #include "gui/main_form.h"
+#include "gui/qt_text.h"
 
 namespace tess::gui {
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // One entry per field of the recipients file: its caption shows the first record's value, its
 // hint (what the entry inserts) is the field in braces.

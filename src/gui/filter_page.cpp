@@ -9,16 +9,11 @@
 #include "app/blacklist.h"
 #include "gui/file_dialogs.h"
 #include "gui/main_form.h"
+#include "gui/qt_text.h"
 #include "ui_FilterSheet.h"
 #include "ui_MainForm.h"
 
 namespace tess::gui {
-
-namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
 
 // The addresses grid reads its rows from the store as they are painted: a large blacklist is
 // never copied into the widget.

@@ -16,6 +16,7 @@
 #include "gui/file_dialogs.h"
 #include "gui/html_view.h"
 #include "gui/main_form.h"
+#include "gui/qt_text.h"
 #include "platform/files.h"
 #include "ui_HtmlSheet.h"
 #include "ui_MainForm.h"
@@ -25,8 +26,6 @@
 namespace tess::gui {
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // The project keeps its texts with CR LF line ends; the editors have plain line feeds.
 QString ForEditor(const std::string& text) { return Q(text).replace("\r\n", "\n"); }

@@ -5,13 +5,12 @@
 #include <algorithm>
 
 #include "gui/main_form.h"
+#include "gui/qt_text.h"
 #include "ui_LogSheet.h"
 
 namespace tess::gui {
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // The history node an item of the tree shows.
 constexpr int kNodeRole = Qt::UserRole;

@@ -31,6 +31,7 @@
 #include "gui/html_page.h"
 #include "gui/log_page.h"
 #include "gui/qt_session_timer.h"
+#include "gui/qt_text.h"
 #include "gui/send_page.h"
 #include "gui/smtp_setup_form.h"
 #include "gui/text_page.h"
@@ -47,8 +48,6 @@ namespace {
 // The start message the window posts to itself at the end of its creation.
 constexpr int kStartMessage = 0x1D05;
 const QEvent::Type kStartEvent = static_cast<QEvent::Type>(QEvent::User + kStartMessage);
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 int TagOf(const QAction* item) { return item->property("tag").toString().toInt(); }
 

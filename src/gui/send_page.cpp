@@ -9,14 +9,13 @@
 
 #include "gui/file_dialogs.h"
 #include "gui/main_form.h"
+#include "gui/qt_text.h"
 #include "gui/smtp_setup_form.h"
 #include "ui_SendSheet.h"
 
 namespace tess::gui {
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // The pause lengths of PauseCombo, in index order (Workspace::PauseDelaySeconds).
 constexpr std::array<const char*, 12> kPauseDelayKeys = {
