@@ -119,6 +119,12 @@ void NetSocket::Fail(const std::string& text) {
   throw NetError(text);
 }
 
+void NetSocket::TimeOut() {
+  Close();
+  timedOut_ = true;
+  throw NetError(std::string(kTimedOutText));
+}
+
 int64_t NetSocket::Deadline() const {
   int seconds = timeoutSeconds_ > 0 ? timeoutSeconds_ : 60;
   return NowMs() + int64_t{seconds} * 1000;
@@ -171,11 +177,7 @@ void NetSocket::WaitFor(Wait what, int64_t deadlineMs) {
     if (ready < 0 && errno != EINTR) Fail(SocketErrorText(errno));
     if (pump_) pump_();
     if (cancel_ && cancel_()) Fail(std::string(kCanceledText));
-    if (NowMs() >= deadlineMs) {
-      Close();
-      timedOut_ = true;
-      throw NetError(std::string(kTimedOutText));
-    }
+    if (NowMs() >= deadlineMs) TimeOut();
   }
 }
 
@@ -358,15 +360,27 @@ bool NetSocket::Fill(int64_t deadlineMs) {
   }
 }
 
-std::string NetSocket::ReadLine(size_t maxLength) {
-  std::optional<std::string> line = ReadLineOrEnd(maxLength);
+NetSocket::Clock::time_point NetSocket::StepDeadline() const {
+  return Clock::time_point(std::chrono::milliseconds(Deadline()));
+}
+
+std::string NetSocket::ReadLine(size_t maxLength) { return ReadLine(maxLength, StepDeadline()); }
+
+std::optional<std::string> NetSocket::ReadLineOrEnd(size_t maxLength) {
+  return ReadLineOrEnd(maxLength, StepDeadline());
+}
+
+std::string NetSocket::ReadLine(size_t maxLength, Clock::time_point deadline) {
+  std::optional<std::string> line = ReadLineOrEnd(maxLength, deadline);
   if (!line) Fail("The server closed the connection.");
   return std::move(*line);
 }
 
-std::optional<std::string> NetSocket::ReadLineOrEnd(size_t maxLength) {
+std::optional<std::string> NetSocket::ReadLineOrEnd(size_t maxLength,
+                                                    Clock::time_point deadlineAt) {
   if (fd_ < 0) throw NetError(std::string(kNotConnectedText));
-  int64_t deadline = Deadline();
+  const int64_t deadline =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadlineAt.time_since_epoch()).count();
   size_t scanned = inputStart_;
   std::string line;
   for (;;) {
@@ -378,6 +392,8 @@ std::optional<std::string> NetSocket::ReadLineOrEnd(size_t maxLength) {
     }
     size_t pending = input_.size() - inputStart_;
     if (pending > maxLength) break;
+    // A peer that keeps bytes flowing would otherwise never let a shared deadline pass.
+    if (!closedByPeer_ && NowMs() >= deadline) TimeOut();
     if (closedByPeer_ || !Fill(deadline)) {
       if (pending == 0) return std::nullopt;
       line.assign(input_, inputStart_, pending);

@@ -7,6 +7,7 @@
 // is asked whether to give up. Failures raise NetError with a text fit to show a user.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,6 +45,8 @@ std::string LocalHostName();
 
 class NetSocket {
  public:
+  using Clock = std::chrono::steady_clock;
+
   NetSocket();
   ~NetSocket();  // closes the connection
   NetSocket(const NetSocket&) = delete;
@@ -82,6 +85,13 @@ class NetSocket {
   // The same, but nullopt instead of NetError when the peer has closed the connection and no
   // byte is left.
   std::optional<std::string> ReadLineOrEnd(size_t maxLength);
+  // The same two reads, but bound to an absolute deadline instead of the time-out from now, so
+  // that several reads can share one wait (a reply of many lines that must end in time).
+  // Passing the deadline raises kTimedOutText with the connection closed, as a time-out does.
+  std::string ReadLine(size_t maxLength, Clock::time_point deadline);
+  std::optional<std::string> ReadLineOrEnd(size_t maxLength, Clock::time_point deadline);
+  // The moment a wait starting now times out: the time-out from now.
+  Clock::time_point StepDeadline() const;
 
   // Closes the connection, if any, and resets the connected, closed-by-peer, secure and
   // time-out flags. Never raises.
@@ -105,6 +115,7 @@ class NetSocket {
   void WaitFor(Wait what, int64_t deadlineMs);
   bool Fill(int64_t deadlineMs);  // false at end of stream
   [[noreturn]] void Fail(const std::string& text);
+  [[noreturn]] void TimeOut();  // closes, sets TimedOut() and raises kTimedOutText
   int64_t Deadline() const;
 
   std::function<void()> pump_;

@@ -1,8 +1,10 @@
 #include "send/spam.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "platform/files.h"
+#include "util/email_address.h"
 #include "util/text_tools.h"
 
 namespace tess {
@@ -17,6 +19,25 @@ constexpr std::string_view kHiddenCredentials = "(credentials hidden)";
 constexpr size_t kMaxKeptReplyLines = 256;
 // Prompts answered before the exchange is given up ("*" cancels it).
 constexpr int kMaxLoginPrompts = 4;
+
+// What a callback raised, carried through the transaction's clean-up untouched: it is the
+// caller's own failure, not one of the server's to retry.
+struct CallbackError {
+  std::exception_ptr error;
+};
+
+void Settle(TSpamRecipients& recipients, int from, int to, const std::string& reply) {
+  for (TSpamRecipient& r : recipients) {
+    if (r.State != from) continue;
+    r.State = to;
+    r.Reply = reply;
+  }
+}
+
+bool AnyPending(const TSpamRecipients& recipients) {
+  return std::any_of(recipients.begin(), recipients.end(),
+                     [](const TSpamRecipient& r) { return r.State == spPending; });
+}
 
 constexpr char kBase64Alphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -182,15 +203,25 @@ void TSPAM::SendLine(std::string_view text, bool secret) {
 }
 
 int TSPAM::ReadReply() {
-  std::string line = socket_.ReadLine(kMaxReplyLine);
+  // One deadline and one size for the whole reply: a server that writes continuation lines
+  // without end must not hold the client, each line restarting the wait.
+  const NetSocket::Clock::time_point deadline = socket_.StepDeadline();
+  std::string line = socket_.ReadLine(kMaxReplyLine, deadline);
   Note(line, false);
   int code = ReplyCode(line);
   replyLines_.clear();
   replyLines_.push_back(line);
+  size_t size = line.size() + 2;
   if (code > 0 && line.size() >= 4 && line[3] == '-') {
     for (;;) {
-      std::optional<std::string> next = socket_.ReadLineOrEnd(kMaxReplyLine);
+      std::optional<std::string> next = socket_.ReadLineOrEnd(kMaxReplyLine, deadline);
       if (!next) break;
+      size += next->size() + 2;
+      if (size > kMaxReplySize) {
+        socket_.Close();
+        throw NetError("The server sent a reply longer than " + std::to_string(kMaxReplySize) +
+                       " bytes: it does not behave as an SMTP server should.");
+      }
       Note(*next, false);
       if (replyLines_.size() >= kMaxKeptReplyLines) replyLines_.pop_back();
       replyLines_.push_back(*next);
@@ -270,7 +301,9 @@ bool TSPAM::Greet() {
         "The server does not offer encryption (STARTTLS), so the password was not sent: "
         "choose \"no encryption\" in the SMTP settings only if the network is trusted.");
   }
-  if (offered.plain && !offered.login && Security != ssNone) {
+  // LOGIN first, as the older and the more widely offered; a server that lists nothing may
+  // still know it.
+  if (offered.plain && !offered.login) {
     AuthenticatePlain();
   } else {
     AuthenticateLogin();
@@ -318,68 +351,166 @@ void TSPAM::Close() noexcept {
   socket_.Close();
 }
 
-void TSPAM::Transaction(TSpamRecipients& recipients, std::string_view message) {
-  auto pending = [](const TSpamRecipient& r) { return r.State == spPending; };
-  if (std::none_of(recipients.begin(), recipients.end(), pending)) return;
-  if (IsSimulation()) {
-    for (TSpamRecipient& r : recipients) r.State = spDelivered;
-    return;
-  }
-  if (!socket_.Connected() || socket_.ClosedByPeer()) Open();
+void TSPAM::Notify(const std::function<void(const TSpamRecipients&)>& callback,
+                   const TSpamRecipients& recipients) {
+  if (!callback) return;
   try {
-    if (Command(sender_.empty() ? std::string("MAIL") : "MAIL FROM:<" + sender_ + ">") != 250) {
-      throw ESpamError(Text("qsSmtpError"));
-    }
-    bool anyAccepted = false;
-    for (TSpamRecipient& r : recipients) {
-      if (r.State != spPending) continue;
-      int code = Command("RCPT TO:<" + r.Address + ">");
-      r.State = code >= 200 && code < 300 ? spAccepted : spRefused;
-      anyAccepted |= r.State == spAccepted;
-    }
-    if (anyAccepted) {
-      if (Command("DATA") != 354) throw ESpamError(Text("qsSmtpError"));
-      // One write for the body, its empty line and the end mark.
-      std::string data = DotStuffed(message);
-      data.append("\r\n.\r\n");
-      socket_.SendBytes(data);
-      lastCommand_ = ".";
-      Note(kSuppressedBody, true);
-      Note("", true);
-      Note(".", true);
-      code_ = 0;
-      if (ReadReply() != 250) throw ESpamError(Text("qsSmtpError"));
-      for (TSpamRecipient& r : recipients) {
-        if (r.State == spAccepted) r.State = spDelivered;
-      }
-    } else {
-      Command("RSET");
-    }
-    if (Pump) Pump();
+    callback(recipients);
   } catch (...) {
-    for (TSpamRecipient& r : recipients) {
-      if (r.State == spAccepted) r.State = spPending;
-    }
-    throw;
+    throw CallbackError{std::current_exception()};
   }
 }
 
-void TSPAM::Send(TSpamRecipients& recipients, std::string_view message) {
-  for (TSpamRecipient& r : recipients) r.State = spPending;
-  std::string lastError;
-  for (int attempt = 0; attempt < MaxTry; ++attempt) {
-    try {
-      Transaction(recipients, message);
-      return;
-    } catch (const std::exception& error) {
-      lastError = error.what();
-      Close();
+// A failed RSET leaves the server in a state not known: the next transaction starts afresh.
+void TSPAM::Reset() {
+  try {
+    if (Command("RSET") == 250) return;
+  } catch (const NetError&) {
+  }
+  Close();
+}
+
+void TSPAM::Transaction(TSpamRecipients& recipients, std::string_view message) {
+  try {
+    Exchange(recipients, message);
+  } catch (const CallbackError&) {
+    Settle(recipients, spAccepted, spPending, {});
+    // Perhaps in the middle of the data, where a QUIT would pass for message text.
+    socket_.Close();
+    throw;
+  } catch (...) {
+    Settle(recipients, spAccepted, spPending, {});
+    Close();
+    Notify(AfterTransaction, recipients);
+    throw;
+  }
+  Notify(AfterTransaction, recipients);
+  if (Pump) Pump();
+}
+
+void TSPAM::Exchange(TSpamRecipients& recipients, std::string_view message) {
+  if (IsSimulation()) {
+    Settle(recipients, spPending, spAccepted, {});
+    Notify(BeforeData, recipients);
+    Settle(recipients, spAccepted, spDelivered, {});
+    return;
+  }
+  if (!socket_.Connected() || socket_.ClosedByPeer()) Open();
+  // 421 may answer any command: the server is closing the channel, whatever the recipient.
+  auto closing = [&](int code) {
+    if (code != 421) return false;
+    Settle(recipients, spAccepted, spDeferred, lastReply_);
+    Settle(recipients, spPending, spDeferred, lastReply_);
+    socket_.Close();
+    return true;
+  };
+
+  int code = Command(sender_.empty() ? std::string("MAIL") : "MAIL FROM:<" + sender_ + ">");
+  if (closing(code)) return;
+  if (code >= 400 && code < 500) {
+    Settle(recipients, spPending, spDeferred, lastReply_);
+    return;
+  }
+  if (code != 250) throw ESpamError(Text("qsSmtpError"));
+
+  bool anyAccepted = false;
+  for (TSpamRecipient& r : recipients) {
+    if (r.State != spPending) continue;
+    code = Command("RCPT TO:<" + r.Address + ">");
+    if (closing(code)) return;
+    if (code >= 200 && code < 300) {
+      r.State = spAccepted;
+      anyAccepted = true;
+    } else if ((code == 452 || code == 552) && anyAccepted) {
+      // Too many recipients for one transaction (RFC 5321, 4.5.3.1.10): the rest go in the
+      // next one.
+      break;
+    } else {
+      r.State = code >= 400 && code < 500 ? spDeferred : spRefused;
+      r.Reply = lastReply_;
     }
   }
-  for (TSpamRecipient& r : recipients) {
-    if (r.State != spDelivered) r.State = spRefused;
+  if (!anyAccepted) {
+    Reset();
+    return;
   }
-  throw ESpamError(lastError);
+
+  code = Command("DATA");
+  if (closing(code)) return;
+  if (code >= 400 && code < 500) {
+    Settle(recipients, spAccepted, spDeferred, lastReply_);
+    Reset();
+    return;
+  }
+  if (code != 354) throw ESpamError(Text("qsSmtpError"));
+  Notify(BeforeData, recipients);
+  // One write for the body, its empty line and the end mark: should it fail, the end mark has
+  // not left and the server drops the transaction, so trying again is safe.
+  std::string data = DotStuffed(message);
+  data.append("\r\n.\r\n");
+  socket_.SendBytes(data);
+  lastCommand_ = ".";
+  Note(kSuppressedBody, true);
+  Note("", true);
+  Note(".", true);
+
+  // From here the server may have kept the message: whatever goes wrong, it is not sent again.
+  code_ = 0;
+  std::string lost;
+  try {
+    code = ReadReply();
+  } catch (const NetError& error) {
+    lost = error.what();
+  }
+  if (lost.empty()) {
+    if (closing(code)) return;
+    if (code >= 200 && code < 300) {
+      Settle(recipients, spAccepted, spDelivered, {});
+      return;
+    }
+    if (code >= 400 && code < 500) {
+      Settle(recipients, spAccepted, spDeferred, lastReply_);
+      return;
+    }
+    if (code >= 500 && code < 600) throw ESpamError(Text("qsSmtpError"));
+    lost = "The server's reply to the end of the message was not understood: " + lastReply_;
+  }
+  Settle(recipients, spAccepted, spUncertain, lost);
+  socket_.Close();
+}
+
+void TSPAM::Send(TSpamRecipients& recipients, std::string_view message) {
+  for (TSpamRecipient& r : recipients) {
+    r.State = spPending;
+    r.Reply.clear();
+  }
+  auto giveUp = [&recipients](const std::string& text) {
+    Settle(recipients, spPending, spUnsent, text);
+    throw ESpamError(text);
+  };
+  if (!sender_.empty() && !IsSendableAddress(sender_)) {
+    giveUp("The sender address cannot be used in a mail command: check it in the SMTP settings.");
+  }
+  for (TSpamRecipient& r : recipients) {
+    if (IsSendableAddress(r.Address)) continue;
+    r.State = spRefused;
+    r.Reply = kInvalidAddressText;
+  }
+  int failures = 0;
+  std::string lastError = "Nothing was sent: the number of tries allowed is 0.";
+  while (AnyPending(recipients)) {
+    if (failures >= MaxTry) giveUp(lastError);
+    if (Cancelled && Cancelled()) giveUp(std::string(kCanceledText));
+    try {
+      Transaction(recipients, message);
+    } catch (const CallbackError& error) {
+      Close();
+      std::rethrow_exception(error.error);
+    } catch (const std::exception& error) {
+      lastError = error.what();
+      ++failures;
+    }
+  }
 }
 
 }  // namespace tess

@@ -40,6 +40,19 @@ bool IsValidEmail(std::string_view text, bool rejectTab) {
   return LowerAscii(local).find("www") == std::string::npos;
 }
 
+bool IsSendableAddress(std::string_view address) {
+  // The longest path a server must accept (RFC 5321, 4.5.3.1.3) less its angle brackets.
+  constexpr size_t kMaxAddressOctets = 254;
+  if (address.empty() || address.size() > kMaxAddressOctets) return false;
+  for (char c : address) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x21 || byte == 0x7F || c == '<' || c == '>') return false;
+  }
+  const size_t at = address.find('@');
+  if (at == 0 || at == std::string_view::npos || at + 1 == address.size()) return false;
+  return IsValidEmail(address, true);
+}
+
 std::string EmailDomain(std::string_view text) {
   const size_t at = text.find('@');
   return at == std::string_view::npos ? std::string() : std::string(text.substr(at + 1));

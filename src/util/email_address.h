@@ -20,6 +20,13 @@ namespace tess {
 // rejectTab is for a single address typed by the user; recipient files use the plain check.
 bool IsValidEmail(std::string_view text, bool rejectTab = false);
 
+// Whether address may go to the server as it stands between the "<" and ">" of "RCPT TO:" or
+// "MAIL FROM:": 1 to 254 octets, no byte below 0x21 nor 0x7F (so no control character, line
+// break or space: nothing that could end the command or add parameters to it), neither "<" nor
+// ">", a non-empty part on both sides of the "@", and IsValidEmail(address, true). Bytes of
+// 0x80 and above pass (an internationalised local part).
+bool IsSendableAddress(std::string_view address);
+
 // The text after the first "@", "" when there is none.
 std::string EmailDomain(std::string_view text);
 

@@ -6,8 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
+#include <string_view>
 
 namespace testing_support {
 
@@ -24,6 +26,8 @@ void WriteAll(int fd, const std::string& bytes) {
     sent += static_cast<size_t>(n);
   }
 }
+
+constexpr std::string_view kEvery = "<every ";
 
 bool Matches(const std::string& expect, const std::string& line) {
   if (!expect.empty() && expect.back() == '*') {
@@ -102,6 +106,23 @@ bool ScriptedSmtpPeer::ReadLine(int fd, std::string& buffer, std::string& line) 
   }
 }
 
+void ScriptedSmtpPeer::Repeat(int fd, const std::string& text, int everyMs) {
+  for (int elapsedMs = 0; elapsedMs < kQuietLimitMs;) {
+    WriteAll(fd, text);
+    pollfd entry{fd, POLLIN, 0};
+    for (int waited = 0; waited < std::max(everyMs, 50); waited += 50, elapsedMs += 50) {
+      if (stopping_) return;
+      if (poll(&entry, 1, 50) > 0) {
+        // What the client says is of no interest; its leaving is.
+        char chunk[4096];
+        if (recv(fd, chunk, sizeof chunk, 0) <= 0) return;
+      }
+    }
+  }
+  errors_.push_back("the client was still listening after " + std::to_string(kQuietLimitMs) +
+                    " ms of a reply without end");
+}
+
 void ScriptedSmtpPeer::Play(int fd, const PeerScript& script, PeerConnection& received) {
   std::string buffer;
   std::string line;
@@ -120,6 +141,11 @@ void ScriptedSmtpPeer::Play(int fd, const PeerScript& script, PeerConnection& re
       }
     }
     if (step.reply == "<close>") return;
+    if (step.reply.rfind(kEvery, 0) == 0) {
+      size_t end = step.reply.find('>');
+      Repeat(fd, step.reply.substr(end + 1), std::stoi(step.reply.substr(kEvery.size())));
+      return;
+    }
     WriteAll(fd, step.reply);
   }
   if (!ReadLine(fd, buffer, line)) return;

@@ -17,7 +17,9 @@ struct PeerStep {
   // "<data>": the message lines up to the lone "." line are read into the body.
   std::string expect;
   // Written as it stands (the script writes the CR LF). "<close>" closes the connection;
-  // empty writes nothing.
+  // empty writes nothing. "<every N>" followed by text writes the text, then again every N
+  // milliseconds until the client closes the connection (or the peer stops): the script
+  // ends there. A client still listening after a few seconds is recorded as an error.
   std::string reply;
 };
 using PeerScript = std::vector<PeerStep>;
@@ -47,6 +49,7 @@ class ScriptedSmtpPeer {
  private:
   void Run();
   void Play(int fd, const PeerScript& script, PeerConnection& received);
+  void Repeat(int fd, const std::string& text, int everyMs);
   // One line without its CR LF; false when the connection ended (or the peer is stopping and
   // the client has gone quiet).
   bool ReadLine(int fd, std::string& buffer, std::string& line);

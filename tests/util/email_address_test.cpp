@@ -65,6 +65,45 @@ TEST(NumericMailboxDomainTest, EmptyByDefaultSoTheCommaRuleNeverApplies) {
   SetNumericMailboxDomain("");
 }
 
+// What reaches "RCPT TO:<...>" as it stands must not be able to end the command, add
+// parameters to it or start another one.
+TEST(IsSendableAddressTest, OnlyAddressesThatCannotAlterTheCommand) {
+  const std::string domain = "@example.com";
+  struct Case {
+    std::string address;
+    bool sendable;
+  } cases[] = {
+      {"a@example.com", true},
+      {"first.last+tag@sub.example.com", true},
+      {"jos\xc3\xa9@example.com", true},  // UTF-8 local part
+      {"a@example.com\rRCPT TO:<x@evil.example>", false},
+      {"a@example.com\r\nRCPT TO:<x@evil.example>", false},
+      {"a@example.com\nRCPT TO:<x@evil.example>", false},
+      {std::string("a\0b@example.com", sizeof "a\0b@example.com" - 1), false},
+      {std::string("a@example.com\0", sizeof "a@example.com\0" - 1), false},
+      {"a\x0b@example.com", false},  // vertical tab
+      {"a\t@example.com", false},
+      {"a\x7f@example.com", false},
+      {"a\x1f@example.com", false},
+      {"b@example.com> NOTIFY=SUCCESS ORCPT=rfc822;x@evil.example", false},
+      {"b@example.com>", false},
+      {"<b@example.com", false},
+      {"a b@example.com", false},
+      {" a@example.com", false},
+      {"a@example.com ", false},
+      {"@example.com", false},
+      {"a@", false},
+      {"a", false},
+      {"", false},
+      {"a@b@example.com", false},  // left to IsValidEmail
+      {std::string(254 - domain.size(), 'a') + domain, true},
+      {std::string(255 - domain.size(), 'a') + domain, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsSendableAddress(c.address), c.sendable) << c.address;
+  }
+}
+
 TEST(EmailDomainTest, TextAfterFirstAt) {
   EXPECT_EQ(EmailDomain("ann@Example.org"), "Example.org");
   EXPECT_EQ(EmailDomain("a@b@c"), "b@c");
