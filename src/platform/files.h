@@ -51,6 +51,9 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 // Writes a temporary file beside path, flushes it to disk and renames it over path, so that a
 // failure leaves the previous file untouched. Returns false on failure (errno is kept).
 bool WriteFileAtomically(const std::string& path, const std::string& bytes);
+// Flushes the folder holding path to the disk, so that a file just created or renamed there
+// keeps its name after a power cut. False when the folder could not be synced.
+bool SyncFolderOf(const std::string& path);
 
 // Descriptor-level transfers that retry after interruptions and short counts; false with errno
 // set on failure.

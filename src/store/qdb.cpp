@@ -103,6 +103,7 @@ class TQDB::Impl {
     cache_size = bytes;
     cache_.SetCapacity(bytes > 0 ? static_cast<size_t>(bytes) : 0);
   }
+  void SetContainerMode(mode_t mode) { container_mode_ = mode; }
 
   void SetPosition(size_t position);
   void MoveTo(int index);
@@ -695,6 +696,9 @@ void TQDB::Compact() { impl_->Compact(); }
 
 bool TQDB::ReadOnly() const { return impl_->read_only; }
 void TQDB::SetReadOnly(bool value) { impl_->read_only = value; }
+void TQDB::SetFileMode(unsigned mode) {
+  impl_->SetContainerMode(static_cast<mode_t>(mode & 07777));
+}
 bool TQDB::SaveOnClose() const { return impl_->save_on_close; }
 void TQDB::SetSaveOnClose(bool value) { impl_->save_on_close = value; }
 bool TQDB::ExpandedFileNames() const { return impl_->expanded_file_names; }

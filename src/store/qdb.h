@@ -58,6 +58,9 @@ class TQDB {
   void SetCacheSize(int bytes);
   bool Compression() const;
   void SetCompression(bool value);
+  // The permission bits the container is written with: those of the file when it was opened,
+  // 0644 for a new one. A store holding secrets sets 0600 before it is closed.
+  void SetFileMode(unsigned mode);
   // The password the container is written with at close; the empty text writes an unprotected
   // container. Opening sets it to the container's own: the password OnDemandPassword gave for a
   // protected container, the empty text otherwise; so call it after assigning the file name.
