@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/project.h"
+#include "app/project_file.h"
 #include "platform/files.h"
 #include "store/qdb.h"
 #include "util/text_tools.h"
@@ -196,6 +197,10 @@ int32_t IntOrZero(const TQDB& store, std::string_view key) {
   return store.HasSetting(key) ? store.ReadSettingInt(key) : 0;
 }
 
+std::string TextOrEmpty(const TQDB& store, std::string_view key) {
+  return store.HasSetting(key) ? store.ReadSettingText(key) : std::string();
+}
+
 }  // namespace
 
 void WriteHistoryBlock(TQDB& store, Project& project, std::string_view historyKey) {
@@ -212,6 +217,12 @@ void WriteHistoryBlock(TQDB& store, Project& project, std::string_view historyKe
   }
   store.WriteSettingText("HistoryKey", key);
   store.WriteSettingInt("HistoryFlags", project.HistoryFlags);
+  // What a session leaves for the next one goes with its history, so that it is on the disk
+  // when the session ends, whether or not the whole project is saved afterwards.
+  store.WriteSettingText("Resume", project.ResumeAddress);
+  store.WriteSettingText("Uncertain", ListText(project.Uncertain));
+  store.WriteSettingText("Deferred", ListText(project.Deferred));
+  store.WriteSettingText("Journal", project.SettledJournal);
 }
 
 void ReadHistoryBlock(TQDB& store, Project& project, std::string_view defaultKey) {
@@ -219,6 +230,9 @@ void ReadHistoryBlock(TQDB& store, Project& project, std::string_view defaultKey
   project.SentCount = IntOrZero(store, "Speed");
   project.Sessions = IntOrZero(store, "Sessions");
   project.Filtered = IntOrZero(store, "Filtered");
+  project.Uncertain = SplitList(TextOrEmpty(store, "Uncertain"));
+  project.Deferred = SplitList(TextOrEmpty(store, "Deferred"));
+  project.SettledJournal = TextOrEmpty(store, "Journal");
   std::string key(KeyOrDefault(defaultKey));
   if (store.HasSetting("HistoryKey")) key = store.ReadSettingText("HistoryKey");
   project.History.Clear();

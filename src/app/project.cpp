@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <random>
 #include <utility>
 
 #include "content/references.h"
 #include "content/url.h"
 #include "recipients/recipients_file.h"
+#include "util/paths.h"
 #include "util/text_tools.h"
 
 namespace tess {
@@ -31,6 +33,16 @@ std::string CleanProjectId(std::string_view id) {
     if (c != ';' && c != '=') clean += LowerAscii(c);
   }
   return clean;
+}
+
+std::string NewProjectId(std::string_view fileName) {
+  static constexpr std::string_view kSymbols = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device entropy;
+  std::uniform_int_distribution<size_t> pick(0, kSymbols.size() - 1);
+  std::string id = CleanProjectId(BaseName(std::string(fileName)));
+  id += '_';
+  for (int i = 0; i < 6; ++i) id += kSymbols[pick(entropy)];
+  return id;
 }
 
 std::string BaseOfLocation(std::string_view location) {

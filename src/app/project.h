@@ -54,6 +54,13 @@ struct Project {
   std::vector<std::string> Embed;        // names of Objects sent inside the message
   std::vector<std::string> Attachments;  // file paths
   std::string ResumeAddress;             // a resumed session starts after this address
+  // Addresses whose delivery is unknown: the connection was lost after the end of the data.
+  // A session never sends to them again unless asked (they are in the sent-addresses store).
+  std::vector<std::string> Uncertain;
+  // Addresses a server deferred (4xx): the next session tries them first.
+  std::vector<std::string> Deferred;
+  // The last session journal settled into this project, so that it is never settled twice.
+  std::string SettledJournal;
   std::vector<std::string> HeaderLines;  // "Name=value"
   uint8_t Flags = 0;                     // kFlagDeduplicated, kFlagFieldLine
   int32_t Release = 1;
@@ -89,6 +96,12 @@ struct Project {
 
 // Lower-cased, without any ";" or "=": the sent-addresses store keys its lines with it.
 std::string CleanProjectId(std::string_view id);
+
+// The identifier a new project saved as fileName gets: its base name, cleaned, "_" and six
+// random letters and digits, so that two projects of the same name in different folders never
+// share the sent-addresses store's records ("newsletter_k3x9qa"). The "_" keeps the "-" of the
+// store's release keys unambiguous.
+std::string NewProjectId(std::string_view fileName);
 
 // The base of a location: for a local one (IsLocalPath, or a drive letter
 // and ":\" in files from other systems) its folder part, "/" (or "\") included; for one

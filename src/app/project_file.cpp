@@ -324,7 +324,7 @@ FileStatus SaveProject(const std::string& fileName, Project& project, std::strin
   if (!NamesStoreFile(fileName)) {
     return FileStatus::Error(FileStatus::kWriteError, NoExtensionText(fileName));
   }
-  if (project.ProjectId.empty()) project.SetProjectId(BaseName(fileName));
+  if (project.ProjectId.empty()) project.SetProjectId(NewProjectId(fileName));
   const std::string folder = FolderOf(fileName);
   std::string temp = CreateTempFile(folder.empty() ? "./" : folder, ".~mlg");
   if (temp.empty()) {
@@ -345,9 +345,16 @@ FileStatus SaveProject(const std::string& fileName, Project& project, std::strin
     WriteObjects(store, project);
     WriteHistoryBlock(store, project, historyKey);
     store.SaveIndex();
+    // A password is for its owner's eyes only, from the first byte written.
+    const bool secret = !project.Smtp.Password.empty();
+    if (secret) store.SetFileMode(0600);
     store.Close();
     written = store.WrittenFileName();
-    if (replacing) ::chmod(written.c_str(), previous.st_mode & 07777);
+    if (secret) {
+      ::chmod(written.c_str(), 0600);
+    } else if (replacing) {
+      ::chmod(written.c_str(), previous.st_mode & 07777);
+    }
     if (::rename(written.c_str(), fileName.c_str()) != 0) {
       throw std::runtime_error(SystemErrorText(fileName.c_str(), errno));
     }

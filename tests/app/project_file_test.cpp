@@ -5,6 +5,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -202,15 +203,15 @@ TEST(ProjectFileTest, ReadingAppliesDefaultsAndLineEndRules) {
   EXPECT_FALSE(result.converted);
 }
 
-TEST(ProjectFileTest, IdIsCleanedAndDefaultsToTheFileBaseName) {
+TEST(ProjectFileTest, IdIsCleanedAndANewOneIsTheBaseNameWithARandomSuffix) {
   ScratchFolder folder;
   struct Case {
-    std::string id, file, stored;
+    std::string id, file, stored;  // stored: a prefix followed by "_" and six characters
   };
   const Case cases[] = {
-      {"", "Spring.mlg", "spring"},
+      {"", "Spring.mlg", "spring_"},
       {"My;Id=2", "x.mlg", "myid2"},
-      {"", "a.mlg.MLG", "a"},
+      {"", "a.mlg.MLG", "a_"},
   };
   for (const Case& c : cases) {
     Project p;
@@ -220,8 +221,56 @@ TEST(ProjectFileTest, IdIsCleanedAndDefaultsToTheFileBaseName) {
     TQDB store;
     store.SetReadOnly(true);
     store.SetFileName(folder.File(c.file));
-    EXPECT_EQ(store.ReadSettingText("Id"), c.stored) << c.file;
+    const std::string id = store.ReadSettingText("Id");
+    if (c.id.empty()) {
+      EXPECT_TRUE(id.starts_with(c.stored)) << id;
+      EXPECT_EQ(id.size(), c.stored.size() + 6) << id;
+      EXPECT_EQ(id, CleanProjectId(id)) << id;
+    } else {
+      EXPECT_EQ(id, c.stored) << c.file;
+    }
   }
+  // Two new projects of the same name, in different folders, never share the sent-addresses
+  // store's records.
+  Project first, second;
+  ResetProject(first, Defaults());
+  ResetProject(second, Defaults());
+  ASSERT_TRUE(CreateFolders(folder.File("a")) && CreateFolders(folder.File("b")));
+  ASSERT_TRUE(SaveProject(folder.File("a/newsletter.mlg"), first, "").ok());
+  ASSERT_TRUE(SaveProject(folder.File("b/newsletter.mlg"), second, "").ok());
+  EXPECT_NE(first.ProjectId, second.ProjectId);
+  // One the file already holds is kept.
+  Project reloaded;
+  ASSERT_TRUE(LoadProject(folder.File("a/newsletter.mlg"), reloaded, Defaults()).status.ok());
+  EXPECT_EQ(reloaded.ProjectId, first.ProjectId);
+}
+
+TEST(ProjectFileTest, AFileHoldingAPasswordIsForItsOwnerOnly) {
+  ScratchFolder folder;
+  const std::string file = folder.File("secret.mlg");
+  Project p;
+  ResetProject(p, Defaults());
+  ASSERT_TRUE(SaveProject(file, p, "").ok());
+  auto mode = [&] {
+    struct stat info;
+    EXPECT_EQ(::stat(file.c_str(), &info), 0);
+    return info.st_mode & 0777;
+  };
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  p.Smtp.Password = "s3cret";
+  ASSERT_TRUE(SaveProject(file, p, "").ok());
+  EXPECT_EQ(mode(), 0600u);
+  // A session's history write and a later save keep it so.
+  p.History.AddEvent("x", HistoryContext{});
+  ASSERT_TRUE(WriteHistory(p, "").ok());
+  EXPECT_EQ(mode(), 0600u);
+  ASSERT_TRUE(SaveProject(file, p, "").ok());
+  EXPECT_EQ(mode(), 0600u);
+  // Without a password the file keeps the mode its owner gave it.
+  p.Smtp.Password.clear();
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  ASSERT_TRUE(SaveProject(file, p, "").ok());
+  EXPECT_EQ(mode(), 0640u);
 }
 
 TEST(ProjectFileTest, ObjectKeysAreCutTo255BytesAndSharedKeysStoredOnce) {

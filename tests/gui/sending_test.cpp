@@ -247,7 +247,8 @@ class SendingTest : public QObject {
     window().ShowMainPage(kDestPage);
     window().ShowMainPage(kSendPage);
     auto* id = Find<QLineEdit>("ProjectIdEdit");
-    QCOMPARE(id->text(), QString("amis"));
+    QCOMPARE(id->text(), Q(ws().project().ProjectId));
+    QVERIFY(id->text().startsWith("amis_"));
 
     id->setText("My;Id=2");
     emit id->editingFinished();
