@@ -1,8 +1,10 @@
 #include "app/sent_store.h"
 
+#include <algorithm>
 #include <charconv>
 #include <exception>
 
+#include "platform/file_lock.h"
 #include "platform/files.h"
 #include "store/qdb.h"
 #include "store/record_key.h"
@@ -16,6 +18,30 @@ namespace {
 constexpr char kVersionSetting[] = "Version";
 constexpr char kLayoutVersion[] = "0";
 constexpr char kProjectsSetting[] = "Projects";
+// Another session's load or save holds the store for the time of a compaction at most.
+constexpr int kLockTimeoutMs = 60 * 1000;
+
+std::string LockFileOf(const std::string& storeFile) { return storeFile + ".lock"; }
+
+std::string LockError(const std::string& storeFile, FileLock::Result result) {
+  if (result == FileLock::Result::kBusy) {
+    return "The store " + storeFile + " stayed locked by another program for a minute.";
+  }
+  return "Cannot lock the store " + storeFile + " (" + LockFileOf(storeFile) + ").";
+}
+
+// Splits a store body into its sends (the entries between ";"), empty pieces skipped.
+std::vector<std::string_view> Sends(std::string_view body) {
+  std::vector<std::string_view> sends;
+  size_t start = 0;
+  while (start <= body.size()) {
+    size_t end = body.find(';', start);
+    if (end == std::string_view::npos) end = body.size();
+    if (end > start) sends.push_back(body.substr(start, end - start));
+    start = end + 1;
+  }
+  return sends;
+}
 
 std::string_view AddressKey(std::string_view address) { return CutKey(TrimView(address)); }
 
@@ -27,18 +53,11 @@ std::string ErrorText(const std::exception& error) {
 // Calls visit(name) for the name of each send in body until it returns true.
 template <typename Visit>
 bool AnySendName(std::string_view body, Visit&& visit) {
-  size_t start = 0;
-  while (start <= body.size()) {
-    size_t end = body.find(';', start);
-    if (end == std::string_view::npos) end = body.size();
-    std::string_view entry = body.substr(start, end - start);
-    if (!entry.empty()) {
-      size_t equals = entry.find('=');
-      std::string_view name =
-          equals == std::string_view::npos ? std::string_view() : entry.substr(0, equals);
-      if (visit(name)) return true;
+  for (std::string_view send : Sends(body)) {
+    size_t equals = send.find('=');
+    if (visit(equals == std::string_view::npos ? std::string_view() : send.substr(0, equals))) {
+      return true;
     }
-    start = end + 1;
   }
   return false;
 }
@@ -72,9 +91,17 @@ SentStoreLoadResult SentStore::LoadSentStore(const std::string& fileName) {
   SentStoreLoadResult result;
   if (store_ != nullptr) SaveSentStore();
   store_ = std::make_unique<TQDB>();
+  file_name_ = fileName;
+  FileLock lock;
   try {
     const std::string folder = FolderOf(fileName);
     if (!folder.empty()) EnsureFolder(folder);
+    const FileLock::Result locked = lock.Lock(LockFileOf(fileName), true, kLockTimeoutMs);
+    if (locked != FileLock::Result::kLocked) {
+      result.error = LockError(fileName, locked);
+      Discard();
+      return result;
+    }
     const bool existed = FileExists(fileName);
     store_->SetFileName(fileName);
     if (!existed) {
@@ -98,6 +125,10 @@ SentStoreLoadResult SentStore::LoadSentStore(const std::string& fileName) {
     if (store_->HasSetting(kProjectsSetting)) {
       LoadProjects(store_->ReadSettingText(kProjectsSetting));
     }
+    for (const ProjectsLine& line : projects_) {
+      if (line.numeric) loaded_counts_.try_emplace(line.name, line.count);
+    }
+    loaded_identity_ = IdentityOf(fileName);
     dirty_ = false;
   } catch (const std::exception& error) {
     result.error = ErrorText(error);
@@ -108,8 +139,13 @@ SentStoreLoadResult SentStore::LoadSentStore(const std::string& fileName) {
 }
 
 void SentStore::LoadProjects(std::string_view text) {
-  projects_.clear();
+  projects_ = ParseProjects(text);
   project_lines_.clear();
+  for (size_t i = 0; i < projects_.size(); ++i) project_lines_.try_emplace(projects_[i].name, i);
+}
+
+std::vector<SentStore::ProjectsLine> SentStore::ParseProjects(std::string_view text) {
+  std::vector<ProjectsLine> lines;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -126,14 +162,16 @@ void SentStore::LoadProjects(std::string_view text) {
       entry.value = line.substr(equals + 1);
       entry.numeric = ParseCount(entry.value, entry.count);
     }
-    project_lines_.try_emplace(entry.name, projects_.size());
-    projects_.push_back(std::move(entry));
+    lines.push_back(std::move(entry));
   }
+  return lines;
 }
 
-std::string SentStore::ProjectsText() const {
+std::string SentStore::ProjectsText() const { return ProjectsText(projects_); }
+
+std::string SentStore::ProjectsText(const std::vector<ProjectsLine>& lines) {
   std::string text;
-  for (const ProjectsLine& line : projects_) {
+  for (const ProjectsLine& line : lines) {
     text += line.name;
     if (line.has_equals) {
       text += '=';
@@ -179,6 +217,11 @@ bool SentStore::IsAlreadySent(std::string_view address, int mode, std::string_vi
 }
 
 bool SentStore::RecordSent(std::string_view address, std::string_view projectId, int release) {
+  return RecordSent(address, projectId, release, clock_());
+}
+
+bool SentStore::RecordSent(std::string_view address, std::string_view projectId, int release,
+                           const LocalDateTime& when) {
   if (!IsOpen() || projectId.empty()) return false;
   dirty_ = true;
   const std::string releaseKey = ReleaseKey(projectId, release);
@@ -195,7 +238,7 @@ bool SentStore::RecordSent(std::string_view address, std::string_view projectId,
     body += '>';
     body += releaseKey;
     body += '=';
-    body += FormatShortDateTime(clock_());
+    body += FormatShortDateTime(when);
     store_->WriteText(key, body);
   } catch (const std::exception&) {
     // A lost record only means this address may be sent to again.
@@ -209,14 +252,16 @@ std::string SentStore::SaveSentStore() {
     return "";
   }
   std::string error;
+  FileLock lock;
+  const FileLock::Result locked = lock.Lock(LockFileOf(file_name_), true, kLockTimeoutMs);
   try {
-    store_->WriteSettingText(kProjectsSetting, ProjectsText());
-    if (dirty_) {
-      store_->Compact();
-      store_->SaveIndex();
+    if (locked != FileLock::Result::kLocked) {
+      error = LockError(file_name_, locked);
+    } else if (IdentityOf(file_name_) == loaded_identity_) {
+      WriteBack();
+    } else {
+      MergeIntoFile();
     }
-    dirty_ = false;
-    store_->Close();
   } catch (const std::exception& failure) {
     error = ErrorText(failure);
   }
@@ -224,11 +269,78 @@ std::string SentStore::SaveSentStore() {
   return error;
 }
 
+void SentStore::WriteBack() {
+  store_->WriteSettingText(kProjectsSetting, ProjectsText());
+  if (dirty_) {
+    store_->Compact();
+    store_->SaveIndex();
+  }
+  dirty_ = false;
+  store_->Close();
+}
+
+void SentStore::MergeIntoFile() {
+  TQDB theirs;
+  theirs.SetFileName(file_name_);
+  if (!theirs.HasSetting(kVersionSetting)) theirs.WriteSettingText(kVersionSetting, kLayoutVersion);
+  // Counts: theirs, grown by what this store added to its own since the load.
+  std::vector<ProjectsLine> lines = theirs.HasSetting(kProjectsSetting)
+                                        ? ParseProjects(theirs.ReadSettingText(kProjectsSetting))
+                                        : std::vector<ProjectsLine>();
+  for (const ProjectsLine& ours : projects_) {
+    auto loaded = loaded_counts_.find(ours.name);
+    const int64_t added = ours.count - (loaded == loaded_counts_.end() ? 0 : loaded->second);
+    if (!ours.numeric || added <= 0) continue;
+    auto line = std::find_if(lines.begin(), lines.end(),
+                             [&](const ProjectsLine& l) { return l.name == ours.name; });
+    if (line == lines.end()) {
+      lines.push_back(ProjectsLine{ours.name, "", added, true, true});
+    } else {
+      line->count = (line->numeric ? line->count : 0) + added;
+      line->numeric = line->has_equals = true;
+    }
+  }
+  theirs.WriteSettingText(kProjectsSetting, ProjectsText(lines));
+  // Sends: every one of this store that theirs lacks joins it.
+  for (int index = 0; index < store_->RecordCount(); ++index) {
+    store_->MoveTo(index);
+    const std::string key = store_->ItemKey();
+    const std::string ours = store_->ReadRecordText();
+    const std::string before = theirs.SeekKey(key) ? theirs.ReadRecordText() : std::string();
+    if (before == ours) continue;
+    // Each send of theirs answers one equal send of this store (an address may hold the same
+    // send twice); the sends left over are this store's own.
+    std::unordered_map<std::string_view, int> known;
+    for (std::string_view send : Sends(before)) ++known[send];
+    std::string body = before;
+    bool grown = false;
+    for (std::string_view send : Sends(ours)) {
+      if (int& left = known[send]; left > 0) {
+        --left;
+        continue;
+      }
+      if (!body.empty()) body += ';';
+      body += send;
+      grown = true;
+    }
+    if (grown) theirs.WriteText(key, body);
+  }
+  theirs.Compact();
+  theirs.SaveIndex();
+  theirs.Close();
+  // This store's copy is not written: the merged file holds everything.
+  store_->SetReadOnly(true);
+  store_->Close();
+  dirty_ = false;
+}
+
 void SentStore::Discard() {
   // A store that could not be written keeps trying at destruction, where errors are swallowed.
   store_.reset();
   projects_.clear();
   project_lines_.clear();
+  loaded_counts_.clear();
+  loaded_identity_.reset();
   dirty_ = false;
 }
 

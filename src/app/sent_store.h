@@ -13,6 +13,11 @@
 // a real session, calls RecordSent after each message handed to the server, accepted or refused,
 // and closes it once (SaveSentStore). Nothing keeps it open between sessions.
 //
+// Several sessions (of different projects, in different processes) may use the store at once:
+// loading and saving take a lock (the file STORE.lock beside it, see FileLock), and a save that
+// finds the file changed since its load merges this session's sends into it instead of
+// replacing it, so that no process loses another's records.
+//
 // No member throws. The caller shows the notices: "qsEmailsDbLoad" around LoadSentStore, and
 // "qsEmailsDbSave" around SaveSentStore when Dirty() is true beforehand.
 #pragma once
@@ -20,12 +25,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 
 namespace tess {
 
@@ -92,12 +99,17 @@ class SentStore {
   // SaveSentStore), and a send dated by the clock is appended to the address's record (none for an
   // address that is empty once trimmed). A store error loses this record silently.
   bool RecordSent(std::string_view address, std::string_view projectId, int release);
+  // The same, dated when instead of now (a session settled after the fact).
+  bool RecordSent(std::string_view address, std::string_view projectId, int release,
+                  const LocalDateTime& when);
 
   // When the store is open: writes the "Projects" lines, compacts the store and saves its index
   // when dirty, clears the dirty flag, closes the store (writing its container) and forgets the
-  // lines. Returns "" or the text of the store error that stopped it; the store is closed and
-  // its lines forgotten either way, the container on disk being what the last successful write
-  // left.
+  // lines. When another process replaced the file since the load, its records stay and this
+  // store's sends are added to them (each send an address lacks, the counts of "Projects" grown
+  // by what this store added). Returns "" or the text of the error that stopped it (the lock
+  // not obtained in time counts as one); the store is closed and its lines forgotten either
+  // way, the container on disk being what the last successful write left.
   std::string SaveSentStore();
 
   // The "Projects" lines as they stand in memory (CR LF after each).
@@ -112,12 +124,23 @@ class SentStore {
     bool has_equals = false;
   };
 
+  // The "Projects" lines of text.
+  static std::vector<ProjectsLine> ParseProjects(std::string_view text);
+  static std::string ProjectsText(const std::vector<ProjectsLine>& lines);
   void LoadProjects(std::string_view text);
+  void WriteBack();
+  void MergeIntoFile();
   // Adds one to the release's line; returns true when the line is new.
   bool CountRelease(const std::string& releaseKey);
   void Discard();
 
   std::unique_ptr<TQDB> store_;
+  std::string file_name_;
+  // The file as this store loaded it: another identity at save time means another process
+  // wrote it meanwhile.
+  std::optional<FileIdentity> loaded_identity_;
+  // The counts of "Projects" as loaded, by release key: what this store added is the rest.
+  std::unordered_map<std::string, int64_t> loaded_counts_;
   std::vector<ProjectsLine> projects_;
   std::unordered_map<std::string, size_t> project_lines_;  // name -> first line of that name
   bool dirty_ = false;

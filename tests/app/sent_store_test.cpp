@@ -188,6 +188,40 @@ TEST_F(SentStoreTest, FileThatIsNoStoreLeavesTheSessionWithout) {
   EXPECT_FALSE(FileExists(folder + "Tessaline-0.edb"));
 }
 
+TEST_F(SentStoreTest, TwoSessionsAtOnceBothKeepTheirRecords) {
+  MakeContainer("0", "old@x.org", ">autumn-1=" + std::string(kStamp));
+  SentStore other;
+  other.SetClock(FixedTime);
+  ASSERT_TRUE(store_.LoadSentStore(file_).opened);
+  ASSERT_TRUE(other.LoadSentStore(file_).opened);
+  store_.RecordSent("a@x.org", "spring", 1);
+  store_.RecordSent("shared@x.org", "spring", 1);
+  other.RecordSent("b@x.org", "autumn", 1);
+  other.RecordSent("shared@x.org", "autumn", 1);
+  other.RecordSent("old@x.org", "autumn", 1);
+  EXPECT_EQ(store_.SaveSentStore(), "");
+  // The second save finds the file changed since its load: it adds, it does not replace.
+  EXPECT_EQ(other.SaveSentStore(), "");
+  EXPECT_FALSE(FileExists(FolderOf(file_) + "1.Tessaline.edb"));
+
+  ASSERT_TRUE(store_.LoadSentStore(file_).opened);
+  for (const char* address : {"a@x.org", "shared@x.org"}) {
+    EXPECT_TRUE(store_.IsAlreadySent(address, kSentStoreSameProject, "spring", 1)) << address;
+  }
+  for (const char* address : {"b@x.org", "shared@x.org", "old@x.org"}) {
+    EXPECT_TRUE(store_.IsAlreadySent(address, kSentStoreSameRelease, "autumn", 1)) << address;
+  }
+  // Every count is what its own session added to what the file held.
+  EXPECT_EQ(store_.ProjectsText(), "spring-1=2\r\nautumn-1=3\r\n");
+  store_.SaveSentStore();
+  TQDB db;
+  db.SetReadOnly(true);
+  db.SetFileName(file_);
+  ASSERT_TRUE(db.SeekKey("old@x.org"));
+  EXPECT_EQ(db.ReadRecordText(),
+            ">autumn-1=" + std::string(kStamp) + ";>autumn-1=" + std::string(kStamp));
+}
+
 TEST(SentStoreModeTest, ListIndexPlusOneWhenTheStoreIsUsed) {
   EXPECT_EQ(SentStoreMode(false, 2), kSentStoreUnused);
   EXPECT_EQ(SentStoreMode(true, 0), kSentStoreSameProject);
