@@ -1,7 +1,10 @@
 #include "app/sending_session.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <exception>
+#include <random>
 
 #include "app/session_log.h"
 #include "app/settings_keys.h"
@@ -9,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/http_client.h"
+#include "util/email_address.h"
 #include "util/format.h"
 #include "util/paths.h"
 #include "util/text_tools.h"
@@ -30,6 +34,20 @@ std::string JoinLines(const std::vector<std::string>& lines) {
   return text;
 }
 
+int64_t Now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// Sixteen random hexadecimal digits: a journal's session never shares its identifier.
+std::string NewSessionId() {
+  std::random_device entropy;
+  std::string id;
+  for (int i = 0; i < 16; ++i) id += "0123456789abcdef"[entropy() % 16];
+  return id;
+}
+
 }  // namespace
 
 std::string DurationText(int64_t seconds) {
@@ -46,28 +64,80 @@ std::string StatisticsQuery(int32_t delivered) {
                         "&count=" + std::to_string(delivered));
 }
 
+std::optional<Delivery> DeliveryOf(int spamState) {
+  switch (spamState) {
+    case spDelivered:
+      return Delivery::kDelivered;
+    case spRefused:
+      return Delivery::kRefused;
+    case spUncertain:
+      return Delivery::kUncertain;
+    case spDeferred:
+      return Delivery::kDeferred;
+    case spUnsent:
+      return Delivery::kUnsent;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::vector<std::string> SummaryEvents(const SessionSummary& summary,
+                                       const std::function<std::string(std::string_view)>& text) {
+  std::vector<std::string> lines;
+  // One text for 1 (or, for the first two, for 0 and 1), another formatted with the count.
+  auto add = [&](int32_t count, const char* one, const char* many, bool always) {
+    if (count > 1) {
+      lines.push_back(Format(text(many), {count}));
+    } else if (always) {
+      lines.push_back(Format(text(one), {count}));
+    } else if (count == 1) {
+      lines.push_back(text(one));
+    }
+  };
+  add(summary.processed, "qsDoneResult", "qsDoneResults", true);
+  add(summary.sent, "qsSentResult", "qsSentResults", true);
+  add(summary.filtered, "qsFilteredResult", "qsFilteredResults", false);
+  add(summary.errors, "qsErrorResult", "qsErrorResults", false);
+  add(summary.doubles, "qsDoubleResult", "qsDoubleResults", false);
+  add(summary.noMail, "qsNoMailResult", "qsNoMailResults", false);
+  add(summary.uncertain, "qsUncertainResult", "qsUncertainResults", false);
+  add(summary.deferred, "qsDeferredResult", "qsDeferredResults", false);
+  if (summary.doubles > 0 && summary.handled == 0) lines.push_back(text("qsAllAlreadySent"));
+  lines.push_back(Format(text("qsLastEmailResult"), {summary.lastAddress}));
+  return lines;
+}
+
 SendingSession::SendingSession(Workspace& workspace)
     : ws_(workspace), n_(workspace.session_.Counts) {}
 
 SendingSession::~SendingSession() = default;
 
 Workspace::SessionEnd SendingSession::Run(int32_t maxCount, std::string resumeAfter,
-                                          std::string logFile) {
-  if (Has(msSending) || !CheckPreconditions()) return SessionEnd::kRefused;
-  resume_after_ = std::move(resumeAfter);
+                                          std::string logFile, bool retryUncertain) {
+  if (Has(msSending) || !CheckPreconditions() || !TakeJournal()) return SessionEnd::kRefused;
+  resume_after_ = retryUncertain ? std::string() : std::move(resumeAfter);
   log_file_ = std::move(logFile);
   test_ = Has(msTestSession);
+  retry_uncertain_ = retryUncertain;
   try {
     Begin(maxCount);
-    MainLoop();
+    SendPasses();
     Finish();
   } catch (const std::exception& error) {
+    // Whatever went wrong, what was sent is settled as it would be at the end, so that the
+    // next session neither mails it again nor forgets the rest.
     CloseRecipients();
+    if (began_) {
+      AddEvent(Lookup("qsSendError") + error.what());
+      WriteSummary();
+      Settle();
+    }
     ReturnToIdle();
     ws_.ErrorDialog(error.what());
     return SessionEnd::kFailed;
   }
-  return server_failed_ ? SessionEnd::kServerFailed : SessionEnd::kCompleted;
+  if (server_failed_) return SessionEnd::kServerFailed;
+  return list_completed_ || !Has(msAbortRequested) ? SessionEnd::kCompleted : SessionEnd::kStopped;
 }
 
 bool SendingSession::CheckPreconditions() {
@@ -83,14 +153,65 @@ bool SendingSession::CheckPreconditions() {
   return refusal == nullptr;
 }
 
+bool SendingSession::TakeJournal() {
+  // An untitled project has nowhere to keep a journal; the window saves a project before it
+  // sends it, so only a caller of RunSession itself meets this.
+  if (ws_.project_.FileName.empty()) return true;
+  const std::string path = DeliveryJournal::PathFor(ws_.project_.FileName);
+  FileLock lock;
+  switch (lock.TryLock(path, true)) {
+    case FileLock::Result::kLocked:
+      break;
+    case FileLock::Result::kBusy:
+      ws_.ErrorDialog(Format(Lookup("qsProjectBusy"), {JournalHolder(path)}));
+      return false;
+    default:
+      ws_.ErrorDialog(Format(Lookup("qsJournalError"), {path}));
+      return false;
+  }
+  // A session that was interrupted after this project was opened (in another program) is
+  // settled before this one starts.
+  ws_.SettleInterruptedSession(lock);
+  header_.sessionId = NewSessionId();
+  header_.pid = ::getpid();
+  header_.startedAt = Now();
+  pending_lock_ = std::move(lock);
+  return true;
+}
+
 void SendingSession::Begin(int32_t maxCount) {
   Project& project = ws_.project_;
   TSettings& settings = ws_.settings_;
-  ws_.AddHistoryEvent("");
-  if (!test_) ++project.Sessions;
-  ws_.AddHistoryEvent(Format(Lookup("qsSessionProjectRelease"), {project.Release}));
-
   store_mode_ = SentStoreMode(settings.emails_db_use, settings.emails_db_check);
+  follow_resume_ = !test_ && !retry_uncertain_ && (settings.send || settings.resume);
+  subject_ = ws_.header_.Subject;
+  if (!log_file_.empty()) log_file_ = ResolveInFolder(log_file_, AppFolder());
+
+  if (pending_lock_.Locked()) {
+    header_.test = test_;
+    header_.storeMode = store_mode_;
+    header_.projectId = project.ProjectId;
+    header_.release = project.Release;
+    header_.followResume = follow_resume_;
+    header_.logUse = settings.log_use;
+    header_.logFile = log_file_;
+    header_.subject = subject_;
+    header_.baseSent = project.SentCount;
+    header_.baseSessions = project.Sessions;
+    header_.baseFiltered = project.Filtered;
+    header_.baseResume = project.ResumeAddress;
+    const std::string path = pending_lock_.path();
+    if (!journal_.Start(std::move(pending_lock_), header_)) {
+      throw std::runtime_error(Format(Lookup("qsJournalError"), {path}));
+    }
+  }
+  pending_ = std::make_unique<PendingAddresses>(project.Uncertain, project.Deferred);
+  began_ = true;
+
+  AddEvent("");
+  if (!test_) ++project.Sessions;
+  AddEvent(Format(Lookup("qsSessionProjectRelease"), {project.Release}));
+
   if (store_mode_ != kSentStoreUnused) {
     ws_.host_.ShowNotice(Lookup("qsEmailsDbLoad"), "");
     const SentStoreLoadResult loaded = store_.LoadSentStore(settings.emails_db);
@@ -106,22 +227,19 @@ void SendingSession::Begin(int32_t maxCount) {
   ws_.SetState(msSending, true);
   ws_.ConfigureSmtpClient(*client_);
   client_->LogFile = settings.smtp.logfile;
-  ws_.AddHistoryEvent(Lookup("qsSmtpServer") + client_->Server);
-
-  if (!log_file_.empty()) log_file_ = ResolveInFolder(log_file_, AppFolder());
+  client_->BeforeData = [this](const TSpamRecipients& recipients) { JournalInFlight(recipients); };
+  client_->AfterTransaction = [this](const TSpamRecipients&) { JournalSettled(); };
+  AddEvent(Lookup("qsSmtpServer") + client_->Server);
 
   int64_t total = ws_.recipients_.GetRecordCount(false);
   if (total == -1) {
-    ws_.AddHistoryEvent(Lookup("qsGetRecCount"));
+    AddEvent(Lookup("qsGetRecCount"));
     total = ws_.recipients_.GetRecordCount(true);
   }
   total_ = static_cast<int32_t>(std::clamp<int64_t>(total, 0, INT32_MAX));
+  max_count_ = std::max(maxCount, 0);
   limit_ = std::max(maxCount != 0 ? std::min(maxCount, total_) : total_, 0);
 
-  if (!reader_.Open(ws_.recipients_.FileName(), ws_.recipients_.FirstLineFlag())) {
-    throw std::runtime_error("Cannot read " + ws_.recipients_.FileName());
-  }
-  subject_ = ws_.header_.Subject;
   // Taken afresh: a stale answer would send "{field}" as it stands to every recipient.
   personalised_ = ws_.UpdatePersonalisedFlag();
   input_ = ws_.MessageInputFor(true, "");
@@ -143,18 +261,42 @@ void SendingSession::Begin(int32_t maxCount) {
   ShowCounters();
 }
 
-void SendingSession::MainLoop() {
+void SendingSession::SendPasses() {
+  if (retry_uncertain_) {
+    list_completed_ = RunPass(SendPass::kUncertain, ws_.project_.Uncertain, limit_);
+    return;
+  }
+  // The addresses a server deferred in an earlier session go first: the resume point may be
+  // past them already.
+  const std::vector<std::string> deferred = ws_.project_.Deferred;
+  if (!test_ && !deferred.empty() && !RunPass(SendPass::kDeferred, deferred, limit_)) return;
+  list_completed_ = RunPass(SendPass::kMain, {}, limit_);
+  if (list_completed_) RetryDeferred();
+}
+
+bool SendingSession::RunPass(SendPass pass, const std::vector<std::string>& only, int32_t limit) {
+  pass_ = pass;
+  pass_limit_ = limit;
+  only_.clear();
+  for (const std::string& address : only) only_.insert(LowerAscii(address));
+  if (pass != SendPass::kMain && only_.empty()) return true;
+  if (!reader_.Open(ws_.recipients_.FileName(), ws_.recipients_.FirstLineFlag())) {
+    throw std::runtime_error("Cannot read " + ws_.recipients_.FileName());
+  }
   for (;;) {
     ws_.ProcessEvents();
-    if (Has(msAbortRequested) || limit_ == 0) return;
+    if (Has(msAbortRequested) || n_.handled >= limit) break;
     const bool taken = TakeNextRecipient();
     // An abort seen while lines were skipped drops the batch being gathered: none of it was
     // handed to the server.
-    if (Has(msAbortRequested)) return;
+    if (Has(msAbortRequested)) break;
     if (taken && BatchMayGrow()) continue;
-    if (batch_.empty()) return;
+    if (batch_.empty()) break;
     SendBatch();
-    if (n_.handled >= limit_) return;
+    if (!journal_.Healthy()) {
+      throw std::runtime_error(Format(Lookup("qsJournalError"), {header_.sessionId}));
+    }
+    if (n_.handled >= limit) break;
     if (n_.sincePause >= ws_.settings_.pause_count) {
       ws_.SetState(msPaused, true);
       ws_.PauseTimer().Start(Workspace::PauseDelaySeconds(ws_.settings_.pause_type) * 1000);
@@ -162,37 +304,62 @@ void SendingSession::MainLoop() {
     }
     if (Has(msPaused)) Pause();
   }
+  batch_.clear();
+  journaled_.clear();
+  carry_.clear();
+  const bool completed = !Has(msAbortRequested) && (n_.handled >= limit || reader_.AtEnd() ||
+                                                    (!only.empty() && only_.empty()));
+  if (pass == SendPass::kMain) {
+    CloseRecipients();
+  } else {
+    reader_.Close();
+  }
+  return completed;
+}
+
+void SendingSession::RetryDeferred() {
+  // Only the user's limit holds here: the addresses were counted in the file's size already.
+  const int32_t limit = max_count_ > 0 ? max_count_ : INT32_MAX;
+  const int delay = ws_.settings_.deferred_retry;
+  if (deferred_now_.empty() || delay < 0 || n_.handled >= limit || Has(msAbortRequested)) return;
+  // Nothing goes out for a while: the connection is not kept idle, the journal is on the disk.
+  client_->Close();
+  journal_.Sync();
+  SetAction(Format(Lookup("qsDeferredWait"), {delay}));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(delay);
+  while (!Has(msAbortRequested) && std::chrono::steady_clock::now() < until) {
+    ws_.host_.Idle(kPauseWaitSliceMs);
+    ws_.ProcessEvents();
+  }
+  if (Has(msAbortRequested)) return;
+  const std::vector<std::string> again = deferred_now_;
+  RunPass(SendPass::kDeferred, again, limit);
 }
 
 bool SendingSession::TakeNextRecipient() {
+  if (!carry_.empty()) {
+    const std::string address = std::move(carry_);
+    carry_.clear();
+    return Admit(address) == Admission::kTaken;
+  }
+  const bool main = pass_ == SendPass::kMain;
   std::string line;
-  while (reader_.NextLine(line)) {
-    ++n_.processed;
+  while (!(!main && only_.empty()) && reader_.NextLine(line)) {
+    if (main) ++n_.processed;
     const std::string address = Trim(ws_.recipients_.SplitRecord(line, record_));
+    Admission admission = Admission::kSkipped;
     if (address.empty()) {
-      ++n_.noMail;
+      if (main) ++n_.noMail;
+    } else if (!main) {
+      // Only the first line of each address counts: its record is the one personalised.
+      if (only_.erase(LowerAscii(address)) != 0) admission = Admit(address);
     } else if (!resume_after_.empty()) {
       if (address == resume_after_) resume_after_.clear();
-    } else {
-      ws_.session_.Action.clear();
-      UpdateRemaining();
-      ws_.session_.Address = last_address_ = address;
-      if (ws_.Blacklisted(address)) {
-        ++n_.filtered;
-        ++ws_.project_.Filtered;
-      } else if (!test_ && store_.IsAlreadySent(address, store_mode_, ws_.project_.ProjectId,
-                                                ws_.project_.Release)) {
-        ++n_.doubles;
-      } else {
-        batch_.push_back({address, spPending});
-        if (personalised_) {
-          SetAction(Format(Lookup("qsPerso"), {address}));
-          BuildFor(&record_);
-        }
-        ShowCounters();
-        return true;
-      }
+    } else if (taken_early_.count(LowerAscii(address)) == 0) {
+      admission = Admit(address);
     }
+    if (admission == Admission::kTaken) return true;
+    if (admission == Admission::kBatchFull) return false;
     ShowCounters();
     // Skipped lines still let the window breathe and an abort stop the walk.
     ws_.ProcessEvents();
@@ -201,74 +368,198 @@ bool SendingSession::TakeNextRecipient() {
   return false;
 }
 
+SendingSession::Admission SendingSession::Admit(const std::string& address) {
+  Project& project = ws_.project_;
+  ws_.session_.Action.clear();
+  if (pass_ == SendPass::kMain) UpdateRemaining();
+  ws_.session_.Address = last_address_ = address;
+  // The uncertain addresses were recorded as sent on purpose: the store does not stop them
+  // when the user asks for them again.
+  const bool checkStore = !test_ && pass_ != SendPass::kUncertain;
+  const bool storeSkips =
+      checkStore && (store_mode_ == kSentStoreSameProject || store_mode_ == kSentStoreSameRelease);
+  if (ws_.Blacklisted(address)) {
+    ++n_.filtered;
+    ++project.Filtered;
+    return Admission::kSkipped;
+  }
+  if (checkStore &&
+      store_.IsAlreadySent(address, store_mode_, project.ProjectId, project.Release)) {
+    ++n_.doubles;
+    return Admission::kSkipped;
+  }
+  if (!IsSendableAddress(address)) {
+    RefuseBadAddress(address);
+    return Admission::kSkipped;
+  }
+  if (InBatch(address)) {
+    // The batch under way serves it already; without the store's check the address gets its
+    // own message, as it would outside quick mode, but never a second RCPT in one transaction.
+    if (storeSkips) {
+      ++n_.doubles;
+      return Admission::kSkipped;
+    }
+    carry_ = address;
+    return Admission::kBatchFull;
+  }
+  batch_.push_back({address, spPending, {}});
+  journaled_.push_back(false);
+  if (pass_ == SendPass::kDeferred) taken_early_.insert(LowerAscii(address));
+  if (personalised_) {
+    SetAction(Format(Lookup("qsPerso"), {address}));
+    BuildFor(&record_);
+  }
+  ShowCounters();
+  return Admission::kTaken;
+}
+
+bool SendingSession::InBatch(std::string_view address) const {
+  return std::any_of(batch_.begin(), batch_.end(),
+                     [&](const TSpamRecipient& r) { return SameTextNoCase(r.Address, address); });
+}
+
+void SendingSession::RefuseBadAddress(const std::string& address) {
+  ++n_.errors;
+  const std::string result = Lookup("qsBadAddress");
+  journal_.Settled({{Now(), pass_, Delivery::kBadAddress, address, result}}, Counts());
+  LogAppend(ws_.settings_.log_use, log_file_, LogEntryText(address, subject_, result));
+}
+
 bool SendingSession::BatchMayGrow() {
   const TSettings& settings = ws_.settings_;
   const int32_t size = static_cast<int32_t>(batch_.size());
-  return !personalised_ && settings.quick_send && batch_.size() < kQuickBatchSize &&
-         !reader_.AtEnd() && !Has(msPaused) && size + n_.sincePause < settings.pause_count &&
-         size + n_.handled < limit_;
+  return !personalised_ && settings.quick_send && carry_.empty() &&
+         batch_.size() < kQuickBatchSize && !reader_.AtEnd() && !Has(msPaused) &&
+         size + n_.sincePause < settings.pause_count && size + n_.handled < pass_limit_;
 }
 
 void SendingSession::SendBatch() {
-  std::string result = "OK";
-  bool failed = false;
   SetAction(batch_.size() == 1 ? Format(Lookup("qsSend"), {1})
                                : Format(Lookup("qsSends"), {static_cast<int64_t>(batch_.size())}));
   try {
     client_->Send(batch_, message_);
   } catch (const ESpamError& error) {
-    failed = true;
-    result = error.what();
+    const std::string result = error.what();
     SetAction(Lookup("qsSessionAborted"));
-    ws_.AddHistoryEvent(Lookup("qsSendError") + result);
+    AddEvent(Lookup("qsSendError") + result);
     const bool none_delivered = std::none_of(batch_.begin(), batch_.end(),
                                              [](const auto& r) { return r.State == spDelivered; });
     if (none_delivered) {
-      ws_.AddHistoryEvent(Lookup("qsSessionAborted"));
+      AddEvent(Lookup("qsSessionAborted"));
       ws_.SetState(msAbortRequested, true);
       server_failed_ = true;
     }
   }
-  RecordOutcomes(result, failed);
+  // The addresses the client gave up on are settled only now.
+  JournalSettled();
+  RecordOutcomes();
   n_.handled += static_cast<int32_t>(batch_.size());
   UpdateRemaining();
   batch_.clear();
+  journaled_.clear();
   ws_.session_.Progress = n_.processed;
   ShowCounters();
 }
 
-void SendingSession::RecordOutcomes(const std::string& resultText, bool transactionFailed) {
+void SendingSession::JournalInFlight(const TSpamRecipients& recipients) {
+  std::vector<std::string_view> addresses;
+  in_flight_.clear();
+  for (size_t i = 0; i < recipients.size(); ++i) {
+    if (recipients[i].State != spAccepted) continue;
+    addresses.push_back(recipients[i].Address);
+    in_flight_.push_back(i);
+  }
+  journal_.InFlight(pass_, addresses);
+}
+
+void SendingSession::JournalSettled() {
+  std::vector<JournalOutcome> outcomes;
+  const int64_t now = Now();
+  for (size_t i = 0; i < batch_.size(); ++i) {
+    const std::optional<Delivery> delivery = DeliveryOf(batch_[i].State);
+    if (journaled_[i] || !delivery) continue;
+    journaled_[i] = true;
+    outcomes.push_back({now, pass_, *delivery, batch_[i].Address, ResultText(batch_[i])});
+  }
+  // Data that went out without its end: nothing reached the server, the addresses go back.
+  for (size_t i : in_flight_) {
+    if (batch_[i].State == spPending) {
+      outcomes.push_back({now, pass_, Delivery::kReturned, batch_[i].Address, ""});
+    }
+  }
+  in_flight_.clear();
+  if (!outcomes.empty()) journal_.Settled(outcomes, Counts());
+}
+
+JournalCounts SendingSession::Counts() const {
+  return {n_.processed, n_.filtered, n_.doubles, n_.noMail, last_address_};
+}
+
+std::string SendingSession::ResultText(const TSpamRecipient& recipient) const {
+  switch (recipient.State) {
+    case spDelivered:
+      return "OK";
+    case spRefused:
+      return ws_.Lookup("qsBadAddress");
+    case spUncertain:
+      return ws_.Lookup("qsUncertainSend");
+    case spDeferred:
+      return Format(ws_.Lookup("qsDeferredSend"), {recipient.Reply});
+    default:
+      // Every try failed: the failure's own text.
+      return recipient.Reply;
+  }
+}
+
+void SendingSession::RecordOutcomes() {
   Project& project = ws_.project_;
   TSettings& settings = ws_.settings_;
-  const bool followResume = settings.send || settings.resume;
   for (const TSpamRecipient& recipient : batch_) {
-    std::string result;
-    if (recipient.State == spDelivered) {
-      result = "OK";
-      ++n_.sent;
-      ++project.SentCount;
-      ++settings.sent_count;
-      ++n_.sincePause;
-      if (first_delivery_) {
-        first_delivery_ = false;
-        ws_.AddHistoryEvent(Format(Lookup("qsFirstEmailResult"), {recipient.Address}));
-      }
-      if (followResume) {
-        project.ResumeAddress = recipient.Address;
-        settings.send = false;
-        settings.resume = true;
-        ws_.SetDirtyProject();
-      }
-    } else {
-      result = resultText == "OK" ? Lookup("qsBadAddress") : resultText;
-      ++n_.errors;
+    const std::optional<Delivery> delivery = DeliveryOf(recipient.State);
+    if (!delivery) continue;
+    const std::string key = LowerAscii(recipient.Address);
+    switch (*delivery) {
+      case Delivery::kDelivered:
+        ++n_.sent;
+        ++project.SentCount;
+        ++settings.sent_count;
+        ++n_.sincePause;
+        if (first_delivery_) {
+          first_delivery_ = false;
+          AddEvent(Format(Lookup("qsFirstEmailResult"), {recipient.Address}));
+        }
+        break;
+      case Delivery::kUncertain:
+        ++n_.uncertain;
+        break;
+      case Delivery::kDeferred:
+        if (deferred_keys_.insert(key).second) deferred_now_.push_back(recipient.Address);
+        break;
+      default:
+        ++n_.errors;
     }
-    LogAppend(settings.log_use, log_file_, LogEntryText(recipient.Address, subject_, result));
+    // A deferred address served later in the session is no longer waiting.
+    if (*delivery != Delivery::kDeferred && *delivery != Delivery::kUnsent &&
+        deferred_keys_.erase(key) != 0) {
+      std::erase_if(deferred_now_,
+                    [&](const std::string& a) { return SameTextNoCase(a, recipient.Address); });
+    }
+    n_.deferred = static_cast<int32_t>(deferred_now_.size());
+    // Whatever may have reached the server moves the resume point past it.
+    if (follow_resume_ && pass_ == SendPass::kMain &&
+        (*delivery == Delivery::kDelivered || *delivery == Delivery::kUncertain)) {
+      project.ResumeAddress = recipient.Address;
+      settings.send = false;
+      settings.resume = true;
+      ws_.SetDirtyProject();
+    }
+    pending_->Apply(recipient.Address, *delivery);
+    LogAppend(settings.log_use, log_file_,
+              LogEntryText(recipient.Address, subject_, ResultText(recipient)));
     // An address the server refused is remembered like a delivered one, so that it is not
-    // tried again and again; one that never reached a server, because the transaction
-    // failed, must go out with the next session.
-    const bool handedOver = recipient.State == spDelivered || !transactionFailed;
-    if (store_mode_ != kSentStoreUnused && handedOver &&
+    // tried again and again; one that never reached a server must go out with the next
+    // session.
+    if (store_mode_ != kSentStoreUnused && RecordedAsSent(*delivery) &&
         store_.RecordSent(recipient.Address, project.ProjectId, project.Release)) {
       project.SentRelease = project.Release;
       project.ReleaseDirty = false;
@@ -278,6 +569,7 @@ void SendingSession::RecordOutcomes(const std::string& resultText, bool transact
 
 void SendingSession::Pause() {
   client_->Close();
+  journal_.Sync();
   SessionTimer& timer = ws_.PauseTimer();
   const int delay = timer.Interval() / 1000;
   if (!timer.Running()) {
@@ -300,38 +592,49 @@ void SendingSession::Finish() {
   ws_.PbTimer().Start(3000);
   ws_.session_.Progress = ws_.session_.ProgressMax;
   WriteSummary();
-  CloseRecipients();
   if (!test_) SendPublisherCopy();
   client_->Close();
   const std::string now = FormatShortDateTime(CurrentLocalTime());
-  ws_.AddHistoryEvent(Format(Lookup(test_ ? "qsEndTestSession" : "qsEndSession"), {now}));
+  AddEvent(Format(Lookup(test_ ? "qsEndTestSession" : "qsEndSession"), {now}));
   SetAction(Lookup("qsHistoryUpdate"));
-  ws_.WriteHistory();
+  Settle();
   if (!test_ && n_.sent > 3) SendStatisticsRequest();
   ReturnToIdle();
 }
 
-void SendingSession::WriteSummary() {
-  // One text for 1 (or, for the first two, for 0 and 1), another formatted with the count.
-  auto add = [this](int32_t count, const char* one, const char* many, bool always) {
-    if (count > 1) {
-      ws_.AddHistoryEvent(Format(Lookup(many), {count}));
-    } else if (always) {
-      ws_.AddHistoryEvent(Format(Lookup(one), {count}));
-    } else if (count == 1) {
-      ws_.AddHistoryEvent(Lookup(one));
+void SendingSession::Settle() {
+  bool storeSaved = true;
+  if (store_.IsOpen()) {
+    if (store_.Dirty()) ws_.host_.ShowNotice(Lookup("qsEmailsDbSave"), "");
+    const std::string error = store_.SaveSentStore();
+    ws_.host_.HideNotice();
+    storeSaved = error.empty();
+    if (storeSaved) {
+      journal_.StoreSaved();
+    } else {
+      ws_.ErrorDialog(Format(Lookup("qsSentStoreError"), {error}));
     }
-  };
-  add(n_.processed, "qsDoneResult", "qsDoneResults", true);
-  add(n_.sent, "qsSentResult", "qsSentResults", true);
-  add(n_.filtered, "qsFilteredResult", "qsFilteredResults", false);
-  add(n_.errors, "qsErrorResult", "qsErrorResults", false);
-  add(n_.doubles, "qsDoubleResult", "qsDoubleResults", false);
-  add(n_.noMail, "qsNoMailResult", "qsNoMailResults", false);
-  ws_.AddHistoryEvent(Format(Lookup("qsLastEmailResult"), {last_address_}));
+  }
+  ws_.project_.SettledJournal = header_.sessionId;
+  const bool historySaved = ws_.WriteHistory();
+  // Whatever could not be saved is saved from the journal when the project is next opened.
+  if (storeSaved && historySaved) {
+    journal_.Finish();
+  } else {
+    journal_.Abandon();
+  }
+}
+
+void SendingSession::WriteSummary() {
+  SessionSummary summary{n_.processed, n_.sent,      n_.filtered, n_.errors,  n_.doubles,
+                         n_.noMail,    n_.uncertain, n_.deferred, n_.handled, last_address_};
+  for (const std::string& line :
+       SummaryEvents(summary, [this](std::string_view key) { return Lookup(key); })) {
+    AddEvent(line);
+  }
   const auto elapsed = std::chrono::steady_clock::now() - started_;
   const int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
-  ws_.AddHistoryEvent(Format(Lookup("qsSessionLength"), {DurationText(seconds)}));
+  AddEvent(Format(Lookup("qsSessionLength"), {DurationText(seconds)}));
 }
 
 void SendingSession::CloseRecipients() {
@@ -342,7 +645,7 @@ void SendingSession::CloseRecipients() {
   } catch (const std::exception&) {
   }
   reader_.Close();
-  if (!atEnd) return;
+  if (!atEnd || pass_ != SendPass::kMain) return;
   TSettings& settings = ws_.settings_;
   if (!ws_.project_.ResumeAddress.empty()) ws_.SetDirtyProject();
   ws_.project_.ResumeAddress.clear();
@@ -362,7 +665,10 @@ void SendingSession::SendPublisherCopy() {
     ws_.recipients_.SetEmailInRecord(record, publisher);
     std::vector<std::string> lines;
     ws_.BuildMessage(lines, true, Format("Tessaline-ID:%.6d", {n_.sent}), &record);
-    TSpamRecipients copy = {{publisher, spPending}};
+    TSpamRecipients copy = {{publisher, spPending, {}}};
+    // The copy is nobody's delivery: it stays out of the journal.
+    client_->BeforeData = nullptr;
+    client_->AfterTransaction = nullptr;
     client_->Send(copy, JoinLines(lines));
     ws_.project_.HistoryFlags &= static_cast<uint8_t>(~kHistoryCopyPending);
     ws_.project_.HistoryFlags |= kHistoryChanged;
@@ -384,13 +690,14 @@ void SendingSession::ReturnToIdle() {
   page.Action = Lookup("qsEnd");
   page.PauseEnabled = page.AbortEnabled = page.ResumeVisible = false;
   if (client_) client_->Close();
-  if (store_mode_ != kSentStoreUnused && store_.IsOpen()) {
-    if (store_.Dirty()) ws_.host_.ShowNotice(Lookup("qsEmailsDbSave"), "");
-    store_.SaveSentStore();
-    ws_.host_.HideNotice();
-  }
+  journal_.Abandon();
   client_.reset();  // writes the transcript, when one is kept
   ShowCounters();
+}
+
+void SendingSession::AddEvent(std::string_view text) {
+  ws_.AddHistoryEvent(text);
+  journal_.History(Now(), text);
 }
 
 void SendingSession::BuildFor(const RecipientRecord* record) {
@@ -417,6 +724,8 @@ void SendingSession::ShowCounters() {
   page.Errors = Workspace::CounterText(n_.errors);
   page.Filtered = Workspace::CounterText(n_.filtered);
   page.Doubles = Workspace::CounterText(n_.doubles);
+  page.Uncertain = Workspace::CounterText(n_.uncertain);
+  page.Deferred = Workspace::CounterText(n_.deferred);
   ws_.SessionChanged();
 }
 

@@ -202,6 +202,7 @@ void TSettings::ReadSettings(SettingsTree& tree) {
       emails_db_use = ReadFlag(tree, key, k::send::kEmailsDbUse, emails_db_use);
       sent_count = ReadNumber(tree, key, k::send::kSentCount, sent_count);
       log_use = ReadFlag(tree, key, k::send::kLogUse, log_use);
+      deferred_retry = ReadNumber(tree, key, k::send::kDeferredRetry, deferred_retry);
       check_list = ReadNumber(tree, key, k::send::kCheckListRead, check_list);
     }
     if (tree.CreateKey(k::smtp::kKey)) {
@@ -312,6 +313,7 @@ bool TSettings::WriteSettings(SettingsTree& tree) const {
     out.Flag(k::send::kEmailsDbUse, emails_db_use);
     out.Number(k::send::kSentCount, sent_count);
     out.Flag(k::send::kLogUse, log_use);
+    out.Number(k::send::kDeferredRetry, deferred_retry);
     out.Number(k::send::kCheckList, check_list);
   }
   if (out.Open(k::paths::kKey)) {

@@ -122,6 +122,9 @@ struct TSettings {
   bool emails_db_use = true;
   int32_t sent_count = 0;  // messages sent over all projects
   bool log_use = true;
+  // Seconds to wait at the end of a session before the addresses a server deferred (4xx) are
+  // tried once more; a negative value leaves them for the next session at once.
+  int32_t deferred_retry = 60;
   int32_t check_list = 15;  // checklist topics: 1 recipients, 2 content, 4 header, 8 sending
 
   // Smtp. Its defaults are what the members hold when read (the default mail account).

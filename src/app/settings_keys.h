@@ -67,6 +67,7 @@ inline constexpr std::string_view kEmailsDbCheck = "EmailsDbCheck";
 inline constexpr std::string_view kEmailsDbUse = "EmailsDbUse";
 inline constexpr std::string_view kSentCount = "SentCount";
 inline constexpr std::string_view kLogUse = "LogUse";
+inline constexpr std::string_view kDeferredRetry = "DeferredRetry";
 // Read as "Checklist", written as "CheckList": the same value to the tree.
 inline constexpr std::string_view kCheckList = "CheckList";
 inline constexpr std::string_view kCheckListRead = "Checklist";

@@ -15,6 +15,7 @@
 #include "app/resources.h"
 #include "app/sending_session.h"
 #include "app/session_log.h"
+#include "app/session_recovery.h"
 #include "compose/personalisation.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
@@ -345,6 +346,32 @@ Workspace::SessionEnd Workspace::RunSession(int32_t maxCount, const std::string&
   return session.Run(maxCount, resumeAfter, logFile);
 }
 
+Workspace::SessionEnd Workspace::RetryUncertain(const std::string& logFile) {
+  if (HasState(msSending)) return SessionEnd::kRefused;
+  project_.History.ForgetCurrent();
+  SetState(msTestSession, false);
+  SendingSession session(*this);
+  return session.Run(0, "", logFile, true);
+}
+
+bool Workspace::RecoverInterruptedSession() {
+  if (project_.FileName.empty() || HasState(msSending)) return false;
+  FileLock lock;
+  // Busy: the session still runs in another process; missing: nothing was interrupted.
+  if (lock.TryLock(DeliveryJournal::PathFor(project_.FileName), false) !=
+      FileLock::Result::kLocked) {
+    return false;
+  }
+  if (!SettleInterruptedSession(lock)) return false;
+  lock.RemoveAndRelease();
+  return true;
+}
+
+bool Workspace::SettleInterruptedSession(FileLock& lock) {
+  SessionRecovery recovery(*this);
+  return recovery.Settle(lock);
+}
+
 void Workspace::AbortButClick() { SetState(msAbortRequested, true); }
 
 void Workspace::PauseButClick() {
@@ -579,6 +606,8 @@ bool Workspace::LoadFile(const std::string& file) {
   // The running total over all projects can never be below one project's count.
   settings_.sent_count = std::max(settings_.sent_count, project_.SentCount);
   settings_.path(FileKind::Projects) = file;
+  // Before anything is sent or shown, a session this project lost in a crash is settled.
+  RecoverInterruptedSession();
   files_.SetDirty(false);
   if (OnProjectShown) OnProjectShown();
   return true;
@@ -672,12 +701,14 @@ int Severity(Workspace::SessionEnd end) {
       return 0;
     case Workspace::SessionEnd::kRefused:
       return 1;
-    case Workspace::SessionEnd::kServerFailed:
+    case Workspace::SessionEnd::kStopped:
       return 2;
-    case Workspace::SessionEnd::kFailed:
+    case Workspace::SessionEnd::kServerFailed:
       return 3;
+    case Workspace::SessionEnd::kFailed:
+      return 4;
   }
-  return 3;
+  return 4;
 }
 
 }  // namespace
@@ -698,7 +729,9 @@ class Workspace::BatchRun : public BatchActions {
     return outcome_.projectLoaded;
   }
   std::string SendingLogFile() override { return ws_.settings_.log_file; }
-  std::string ProjectRecipientsFile() override { return ws_.recipients_.FileName(); }
+  std::string ProjectRecipientsFile() override {
+    return outcome_.projectRecipients = ws_.recipients_.FileName();
+  }
   void SetRecipients(const std::string& file) override {
     outcome_.recipientsFound = true;
     ws_.recipients_.SetRecipientsFile(file, false, -1, -1);
@@ -713,6 +746,7 @@ class Workspace::BatchRun : public BatchActions {
     ws_.project_.History.ForgetCurrent();
     ws_.SetState(msTestSession, false);
     const auto maxCount = static_cast<int32_t>(std::clamp<int64_t>(limit, 0, INT32_MAX));
+    ++outcome_.sessionsRun;
     Note(ws_.RunSession(maxCount, resumeAddress, logFile));
   }
   void Log(const std::string& fileName, const std::string& entry) override {

@@ -23,6 +23,7 @@
 #include "app/web_fetcher.h"
 #include "compose/html_objects.h"
 #include "compose/mime_builder.h"
+#include "platform/file_lock.h"
 #include "recipients/recipients_file.h"
 #include "send/smtp_setup.h"
 #include "send/spam.h"
@@ -145,12 +146,14 @@ class Workspace {
     int32_t noMail = 0;      // lines without an address
     int32_t handled = 0;     // addresses handed to the client
     int32_t sincePause = 0;  // delivered since the last automatic pause
+    int32_t uncertain = 0;   // lost after the end of the data: the server may have them
+    int32_t deferred = 0;    // deferred by the server (4xx), still waiting
   };
   // The session page: the six counters, each "%.5d", the address in hand, the current action,
   // the progress bar and the state of the pause, resume and abort controls.
   struct SessionPage {
     std::string Processed = "00000", Todo = "00000", Sent = "00000", Errors = "00000",
-                Filtered = "00000", Doubles = "00000";
+                Filtered = "00000", Doubles = "00000", Uncertain = "00000", Deferred = "00000";
     std::string Address, Action;
     int32_t Progress = 0, ProgressMax = 0;
     bool PauseEnabled = false, ResumeVisible = false, AbortEnabled = false;
@@ -167,7 +170,9 @@ class Workspace {
     kCompleted,     // ran to its end (end of file, limit or the user's abort), summary written
     kServerFailed,  // ended with "qsSessionAborted": a whole batch failed (server unreachable
                     // or refusing); the summary was written
-    kFailed,        // left by an unexpected error (reported), without summary
+    kFailed,        // left by an unexpected error (reported); what was sent is settled
+    kStopped,       // the user stopped it (abort, Ctrl-C, SIGTERM) before the end of the list;
+                    // the summary was written and the resume point follows the last delivery
   };
   // The send command: with the sending page's choice (settings().test1, test2, send, resume),
   // the test count, the limit, the resume address (project().ResumeAddress) and the log file
@@ -178,6 +183,19 @@ class Workspace {
   // address. Refused while a session runs.
   SessionEnd RunSession(int32_t maxCount, const std::string& resumeAfter,
                         const std::string& logFile);
+  // A session over the project's uncertain addresses only: they are sent again on purpose
+  // (the store of addresses already sent to does not stop them).
+  SessionEnd RetryUncertain(const std::string& logFile);
+  // Settles what an interrupted session of the open project left in its journal (a crash, a
+  // kill, a power cut): the store of addresses already sent to, the counters, the resume point,
+  // the uncertain and deferred addresses, the log and the history become what they would have
+  // been had the session ended at its last record; its addresses in flight are uncertain. The
+  // journal then goes. Nothing happens while another process runs that session (its lock is
+  // held) or when there is no journal. Opening a project calls it. True when one was settled.
+  bool RecoverInterruptedSession();
+  // The same with the journal's lock held already (a session about to start); the journal is
+  // emptied, not removed, and the lock stays held.
+  bool SettleInterruptedSession(FileLock& lock);
   // The buttons of the session page and their timers.
   void AbortButClick();
   void PauseButClick();
@@ -279,12 +297,14 @@ class Workspace {
 
   // --- Batch files ---------------------------------------------------------------------------
   struct BatchOutcome {
-    bool ran = false;              // the batch file existed
-    bool projectLoaded = false;    // its project could be opened
-    bool recipientsFound = false;  // its recipients file existed
-    bool quit = false;             // its actions held a quit
+    bool ran = false;               // the batch file existed
+    bool projectLoaded = false;     // its project could be opened
+    bool recipientsFound = false;   // its recipients file existed
+    std::string projectRecipients;  // the project's recipients file, when the batch names none
+    bool quit = false;              // its actions held a quit
     // The worst end of its tests and sessions (kCompleted when none ran).
     SessionEnd worstSession = SessionEnd::kCompleted;
+    int sessionsRun = 0;  // its "send" actions
   };
   // Runs a batch file as the program does when started with it.
   BatchOutcome RunBatch(const std::string& file);
@@ -372,6 +392,7 @@ class Workspace {
   std::string record_count_text_;
   int64_t last_message_size_ = 0;
   friend class SendingSession;
+  friend class SessionRecovery;
   class BatchRun;
   SessionTimer& PauseTimer();
   SessionTimer& PbTimer();

@@ -64,6 +64,8 @@ void LogPage::ShowSession() {
   ui_->stSessionError->setText(Q(page.Errors));
   ui_->StSessionFiltered->setText(Q(page.Filtered));
   ui_->stSessionDouble->setText(Q(page.Doubles));
+  ui_->stSessionUncertain->setText(Q(page.Uncertain));
+  ui_->stSessionDeferred->setText(Q(page.Deferred));
   ui_->stEmail->setText(Q(page.Address));
   ui_->stAction->setText(Q(page.Action));
   // A maximum of 0 would turn the bar into a busy indicator.
@@ -82,6 +84,7 @@ void LogPage::ShowProjectCounters() {
   ui_->stProjectSessions->setText(QString::number(project.Sessions));
   ui_->stProjectSent->setText(QString::number(project.SentCount));
   ui_->stProjectFiltered->setText(QString::number(project.Filtered));
+  ui_->stProjectUncertain->setText(QString::number(project.Uncertain.size()));
 }
 
 // --- History -------------------------------------------------------------------------------

@@ -13,9 +13,12 @@
 #include <gtest/gtest.h>
 
 #include "app/blacklist.h"
+#include "app/delivery_journal.h"
 #include "app/language_source.h"
 #include "app/project_file.h"
 #include "app/sent_store.h"
+#include "app/session_log.h"
+#include "platform/file_lock.h"
 #include "send/scripted_smtp_peer.h"
 #include "support/loopback_http_server.h"
 #include "support/test_support.h"
@@ -26,6 +29,7 @@ namespace tess {
 namespace {
 
 using testing_support::PeerScript;
+using testing_support::PeerStep;
 using testing_support::ReadFile;
 using testing_support::ScriptedSmtpPeer;
 using testing_support::WriteFile;
@@ -465,7 +469,8 @@ TEST_F(SessionTest, AbortWhilePausedEndsAtOnceWithTheSummary) {
     }
   };
 
-  EXPECT_EQ(Run(*workspace), SessionEnd::kCompleted);
+  // Stopped before the end of the list: a script must be able to tell.
+  EXPECT_EQ(Run(*workspace), SessionEnd::kStopped);
   host_.onPump = nullptr;
   // The pause is noticed once the transaction under way has ended.
   const int32_t sent = workspace->Session().Counts.sent;
@@ -633,7 +638,7 @@ TEST_F(SessionTest, TheBatchFileMakerWritesTheResumeChoiceAsASendAfterTheAddress
 }
 
 TEST_F(SessionTest, TheSessionPageCommandsOnTheLogAndTheHistory) {
-  auto workspace = Ready("Nom;Email\r\nAnne;<b>x@example.org\r\nBob;bob@example.org\r\n");
+  auto workspace = Ready("Nom;Email\r\nBob;bob@example.org\r\nAnne;<b>x@example.org\r\n");
   ASSERT_TRUE(workspace->SaveProjectAs(home_.File("juin.mlg")));
   workspace->settings().log_file = log_;
   EXPECT_EQ(Run(*workspace), SessionEnd::kCompleted);
@@ -655,6 +660,319 @@ TEST_F(SessionTest, TheSessionPageCommandsOnTheLogAndTheHistory) {
   ASSERT_TRUE(FileExists(log_));
   EXPECT_TRUE(workspace->ClearLogFile());
   EXPECT_FALSE(FileExists(log_));
+}
+
+// --- Faults of the server, the list and the process ---------------------------------------------
+
+// The greeting and one transaction's commands up to its DATA, every recipient accepted.
+PeerScript Transaction(PeerScript script, const std::vector<std::string>& recipients) {
+  script.push_back({"MAIL FROM:<bounce@example.org>", "250 OK\r\n"});
+  for (const std::string& address : recipients) {
+    script.push_back({"RCPT TO:<" + address + ">", "250 OK\r\n"});
+  }
+  script.push_back({"DATA", "354 Go\r\n"});
+  return script;
+}
+
+class SessionFaultTest : public SessionTest {
+ protected:
+  // A project saved in the scratch folder (a session then keeps a journal beside it), with the
+  // sent-addresses store on.
+  std::unique_ptr<Workspace> Saved(const std::string& listText) {
+    auto workspace = Ready(listText);
+    workspace->settings().emails_db_use = true;
+    workspace->settings().emails_db_check = 0;
+    EXPECT_TRUE(workspace->SaveProjectAs(project_));
+    host_.shown.clear();
+    return workspace;
+  }
+  void UseSimulator(Workspace& workspace) {
+    workspace.project().Smtp.Server = "simul";
+    workspace.project().Smtp.Port = 25;
+  }
+  std::vector<std::string> Logged(const std::string& address) {
+    std::vector<std::string> lines;
+    for (const std::string& line : LogLines()) {
+      if (line.find("\"" + address + "\"") != std::string::npos) lines.push_back(line);
+    }
+    return lines;
+  }
+  bool Shown(const std::string& text) {
+    return std::any_of(host_.shown.begin(), host_.shown.end(),
+                       [&](const auto& box) { return box.text.find(text) != std::string::npos; });
+  }
+
+  std::string project_ = home_.File("juin.mlg");
+};
+
+TEST_F(SessionFaultTest, AReplyLostAfterTheDataMakesTheAddressUncertainNeverSentAgain) {
+  PeerScript first = Transaction(Connection({{"p1@example.org"}}), {"p2@example.org"});
+  first.push_back({"<data>", "<close>"});  // the server kept the message, the reply is lost
+  ScriptedSmtpPeer peer({first, Connection({{"p3@example.org"}})});
+  auto workspace = Saved(List(3));
+  workspace->settings().quick_send = false;
+  UsePeer(*workspace, peer);
+
+  EXPECT_EQ(Run(*workspace, 2), SessionEnd::kCompleted);
+  peer.Stop();
+  EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
+  // p2 was not offered again: the second connection is the next session's.
+  ASSERT_EQ(peer.connections().size(), 1u);
+  EXPECT_EQ(workspace->Session().Counts.uncertain, 1);
+  EXPECT_EQ(workspace->Session().Uncertain, "00001");
+  EXPECT_EQ(workspace->Session().Counts.errors, 0);
+  EXPECT_EQ(workspace->project().Uncertain, std::vector<std::string>{"p2@example.org"});
+  // The resume point goes past it, and the log and the history say what happened.
+  EXPECT_EQ(workspace->project().ResumeAddress, "p2@example.org");
+  ASSERT_EQ(Logged("p2@example.org").size(), 1u);
+  EXPECT_NE(Logged("p2@example.org")[0].find(workspace->Lookup("qsUncertainSend")),
+            std::string::npos);
+  EXPECT_TRUE(HistoryHas(*workspace, workspace->Lookup("qsUncertainResult")));
+
+  // A resumed session goes on with p3; a whole new one skips p1 and p2 as already served.
+  workspace->settings().resume = true;
+  workspace->settings().send = false;
+  ScriptedSmtpPeer next({Connection({{"p3@example.org"}})});
+  UsePeer(*workspace, next);
+  EXPECT_EQ(Run(*workspace, 0, workspace->project().ResumeAddress), SessionEnd::kCompleted);
+  next.Stop();
+  EXPECT_TRUE(next.errors().empty()) << next.errors().front();
+  EXPECT_EQ(workspace->Session().Counts.sent, 1);
+  UseSimulator(*workspace);
+  EXPECT_EQ(Run(*workspace), SessionEnd::kCompleted);
+  EXPECT_EQ(workspace->Session().Counts.doubles, 3);
+  EXPECT_TRUE(HistoryHas(*workspace, workspace->Lookup("qsAllAlreadySent")));
+
+  // Only the user's explicit demand sends it again; it then leaves the list.
+  EXPECT_EQ(workspace->RetryUncertain(log_), SessionEnd::kCompleted);
+  EXPECT_EQ(workspace->Session().Counts.sent, 1);
+  EXPECT_EQ(Logged("p2@example.org").size(), 2u);
+  EXPECT_TRUE(workspace->project().Uncertain.empty());
+  // The lists and the resume point are in the file, not only in memory.
+  Project stored;
+  ASSERT_TRUE(LoadProject(project_, stored, {}).status.ok());
+  EXPECT_TRUE(stored.Uncertain.empty());
+  EXPECT_FALSE(FileExists(DeliveryJournal::PathFor(project_)));
+}
+
+TEST_F(SessionFaultTest, TooManyRecipientsSendsTheRestInTheNextTransactions) {
+  PeerScript script = Connection({});
+  const std::vector<std::vector<std::string>> transactions = {Addresses(1, 2), Addresses(3, 4),
+                                                              Addresses(5, 5)};
+  for (size_t t = 0; t < transactions.size(); ++t) {
+    script.push_back({"MAIL FROM:<bounce@example.org>", "250 OK\r\n"});
+    for (const std::string& address : transactions[t]) {
+      script.push_back({"RCPT TO:<" + address + ">", "250 OK\r\n"});
+    }
+    if (t + 1 < transactions.size()) {
+      script.push_back({"RCPT TO:<" + transactions[t + 1][0] + ">", "452 4.5.3 Too many\r\n"});
+    }
+    script.push_back({"DATA", "354 Go\r\n"});
+    script.push_back({"<data>", "250 Queued\r\n"});
+  }
+  ScriptedSmtpPeer peer({script});
+  auto workspace = Saved(List(5));
+  UsePeer(*workspace, peer);
+
+  EXPECT_EQ(Run(*workspace), SessionEnd::kCompleted);
+  peer.Stop();
+  EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
+  EXPECT_EQ(workspace->Session().Counts.sent, 5);
+  EXPECT_EQ(workspace->Session().Counts.errors, 0);
+  EXPECT_EQ(workspace->Session().Counts.deferred, 0);
+  for (const std::string& address : Addresses(1, 5)) EXPECT_EQ(Logged(address).size(), 1u);
+}
+
+TEST_F(SessionFaultTest, DeferredAddressesAreTriedAgainThenLeftForTheNextSessionFirst) {
+  const PeerStep greylisted{"RCPT TO:<p2@example.org>", "451 4.7.1 Greylisted\r\n"};
+  PeerScript first = Connection({{"p1@example.org"}});
+  first.push_back({"MAIL FROM:<bounce@example.org>", "250 OK\r\n"});
+  first.push_back(greylisted);
+  first.push_back({"RSET", "250 OK\r\n"});
+  first = Transaction(first, {"p3@example.org"});
+  first.push_back({"<data>", "250 Queued\r\n"});
+  // The try at the end of the session, on a new connection: deferred again.
+  PeerScript again = Connection({});
+  again.push_back({"MAIL FROM:<bounce@example.org>", "250 OK\r\n"});
+  again.push_back(greylisted);
+  again.push_back({"RSET", "250 OK\r\n"});
+  ScriptedSmtpPeer peer({first, again});
+  auto workspace = Saved(List(3));
+  workspace->settings().quick_send = false;
+  workspace->settings().deferred_retry = 0;
+  UsePeer(*workspace, peer);
+
+  EXPECT_EQ(Run(*workspace), SessionEnd::kCompleted);
+  peer.Stop();
+  EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
+  EXPECT_EQ(peer.connections().size(), 2u);
+  EXPECT_EQ(workspace->Session().Counts.sent, 2);
+  EXPECT_EQ(workspace->Session().Counts.errors, 0);
+  EXPECT_EQ(workspace->Session().Counts.deferred, 1);
+  EXPECT_EQ(workspace->project().Deferred, std::vector<std::string>{"p2@example.org"});
+  EXPECT_TRUE(HistoryHas(*workspace, workspace->Lookup("qsDeferredResult")));
+  const std::vector<std::string> tries = Logged("p2@example.org");
+  ASSERT_EQ(tries.size(), 2u);
+  EXPECT_NE(tries[0].find("451 4.7.1 Greylisted"), std::string::npos) << tries[0];
+
+  // Not recorded as sent: the next session tries it first, and only it.
+  UseSimulator(*workspace);
+  const size_t logged = LogLines().size();
+  EXPECT_EQ(Run(*workspace), SessionEnd::kCompleted);
+  EXPECT_EQ(workspace->Session().Counts.sent, 1);
+  EXPECT_EQ(workspace->Session().Counts.doubles, 2);
+  ASSERT_EQ(LogLines().size(), logged + 1);
+  EXPECT_NE(LogLines().back().find("\"p2@example.org\""), std::string::npos);
+  EXPECT_TRUE(workspace->project().Deferred.empty());
+}
+
+TEST_F(SessionFaultTest, AddressesThatCouldCarryCommandsNeverReachTheServer) {
+  const std::string tooLong = std::string(250, 'a') + "@example.org";
+  const std::vector<std::string> bad = {
+      "b@example.org> NOTIFY=SUCCESS ORCPT=rfc822:x@evil.example",
+      "<c@example.org>",
+      "v\x0bt@example.org",
+      "sp ace@example.org",
+      "nul\x01@example.org",
+      "@example.org",
+      tooLong,
+  };
+  std::string list = "Nom;Email\r\n";
+  for (const std::string& address : bad) list += "X;" + address + "\r\n";
+  list += "Y;good@example.org\r\n";
+  ScriptedSmtpPeer peer({Connection({{"good@example.org"}})});
+  auto workspace = Ready(list);
+  UsePeer(*workspace, peer);
+
+  EXPECT_EQ(Run(*workspace), SessionEnd::kCompleted);
+  peer.Stop();
+  EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
+  ASSERT_EQ(peer.connections().size(), 1u);
+  for (const std::string& line : peer.connections()[0].lines) {
+    EXPECT_TRUE(line.find("RCPT") != 0 || line == "RCPT TO:<good@example.org>") << line;
+  }
+  EXPECT_EQ(workspace->Session().Counts.sent, 1);
+  EXPECT_EQ(workspace->Session().Counts.errors, static_cast<int32_t>(bad.size()));
+  for (const std::string& address : bad) {
+    const std::vector<std::string> logged = Logged(address);
+    ASSERT_EQ(logged.size(), 1u) << address;
+    EXPECT_NE(logged[0].find(workspace->Lookup("qsBadAddress")), std::string::npos);
+  }
+}
+
+TEST_F(SessionFaultTest, ABatchNeverHoldsOneAddressTwice) {
+  // Without the store each line still gets its message, as outside quick mode: in two
+  // transactions, never two RCPT in one.
+  ScriptedSmtpPeer peer({Connection({{"p1@example.org"}, {"P1@example.org", "p2@example.org"}})});
+  auto workspace = Ready("Email\r\np1@example.org\r\nP1@example.org\r\np2@example.org\r\n");
+  UsePeer(*workspace, peer);
+  EXPECT_EQ(Run(*workspace), SessionEnd::kCompleted);
+  peer.Stop();
+  EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
+  EXPECT_EQ(workspace->Session().Counts.sent, 3);
+
+  // With it, the second is already served by the batch under way.
+  ScriptedSmtpPeer once({Connection({{"p1@example.org", "p2@example.org"}})});
+  UsePeer(*workspace, once);
+  workspace->project().SetProjectId("juin");
+  workspace->settings().emails_db_use = true;
+  workspace->settings().emails_db = home_.File("other.edb");
+  EXPECT_EQ(Run(*workspace), SessionEnd::kCompleted);
+  once.Stop();
+  EXPECT_TRUE(once.errors().empty()) << once.errors().front();
+  EXPECT_EQ(workspace->Session().Counts.sent, 2);
+  EXPECT_EQ(workspace->Session().Counts.doubles, 1);
+}
+
+TEST_F(SessionFaultTest, AProjectThatAnotherProgramSendsIsRefused) {
+  auto workspace = Saved(List(2));
+  FileLock other;
+  ASSERT_EQ(other.TryLock(DeliveryJournal::PathFor(project_), true), FileLock::Result::kLocked);
+  EXPECT_EQ(Run(*workspace), SessionEnd::kRefused);
+  EXPECT_TRUE(Shown(Format(workspace->Lookup("qsProjectBusy"), {0})));
+  EXPECT_EQ(workspace->project().Sessions, 0);
+  // Opening it meanwhile settles nothing: the session still runs.
+  EXPECT_FALSE(workspace->RecoverInterruptedSession());
+  other.Release();
+  EXPECT_EQ(Run(*workspace), SessionEnd::kCompleted);
+  EXPECT_EQ(workspace->Session().Counts.sent, 2);
+}
+
+// A journal as a session killed in its third transaction leaves it.
+void WriteInterruptedJournal(const std::string& project, const Project& p, const std::string& log,
+                             const std::string& id) {
+  FileLock lock;
+  ASSERT_EQ(lock.TryLock(DeliveryJournal::PathFor(project), true), FileLock::Result::kLocked);
+  JournalHeader h;
+  h.sessionId = id;
+  h.startedAt = 1700000000;
+  h.storeMode = 1;
+  h.projectId = p.ProjectId;
+  h.release = p.Release;
+  h.followResume = true;
+  h.logUse = true;
+  h.logFile = log;
+  h.subject = "Nouvelles";
+  h.baseSent = p.SentCount;
+  h.baseSessions = p.Sessions;
+  DeliveryJournal journal;
+  ASSERT_TRUE(journal.Start(std::move(lock), h));
+  journal.History(1700000001, "");
+  journal.History(1700000001, "Session history line");
+  journal.InFlight(SendPass::kMain, {"p1@example.org", "p2@example.org"});
+  journal.Settled({{1700000002, SendPass::kMain, Delivery::kDelivered, "p1@example.org", "OK"},
+                   {1700000002, SendPass::kMain, Delivery::kDelivered, "p2@example.org", "OK"}},
+                  {3, 0, 0, 1, "p2@example.org"});
+  journal.Settled({{1700000003, SendPass::kMain, Delivery::kDeferred, "p3@example.org", "451"}},
+                  {4, 0, 0, 1, "p3@example.org"});
+  journal.InFlight(SendPass::kMain, {"p4@example.org"});
+  journal.Abandon();
+}
+
+TEST_F(SessionFaultTest, AnInterruptedSessionIsSettledWhenItsProjectOpensAndOnlyOnce) {
+  auto workspace = Saved(List(5));
+  // The log has the first transaction's lines; the kill came before the second's.
+  AppendLogLine(log_, LogEntryText("p1@example.org", "Nouvelles", "OK"));
+  AppendLogLine(log_, LogEntryText("p2@example.org", "Nouvelles", "OK"));
+  WriteInterruptedJournal(project_, workspace->project(), log_, "aaaabbbbccccdddd");
+  const size_t historyBefore = History(*workspace).size();
+
+  ASSERT_TRUE(workspace->OpenProjectFile(project_));
+  const Project& p = workspace->project();
+  EXPECT_FALSE(FileExists(DeliveryJournal::PathFor(project_)));
+  EXPECT_EQ(p.SentCount, 2);
+  EXPECT_EQ(p.Sessions, 1);
+  EXPECT_EQ(p.ResumeAddress, "p4@example.org");  // in flight: it may have been delivered
+  EXPECT_EQ(p.Uncertain, std::vector<std::string>{"p4@example.org"});
+  EXPECT_EQ(p.Deferred, std::vector<std::string>{"p3@example.org"});
+  const size_t historyAfter = History(*workspace).size();
+  EXPECT_GT(historyAfter, historyBefore);
+  EXPECT_TRUE(HistoryHas(*workspace, "Session history line"));
+  EXPECT_TRUE(HistoryHas(*workspace, Text(*workspace, "qsSentResults", 2)));
+  EXPECT_TRUE(HistoryHas(*workspace, workspace->Lookup("qsUncertainResult")));
+  EXPECT_TRUE(Shown(Format(workspace->Lookup("qsSessionRecovered"),
+                           {FormatShortDateTime(LocalTimeAt(1700000003)), 2, 1})));
+  // Each address has its one log line, the missing ones written now.
+  for (int i = 1; i <= 4; ++i) {
+    EXPECT_EQ(Logged("p" + std::to_string(i) + "@example.org").size(), 1u) << i;
+  }
+
+  // Settled again (the program stopped before the journal was removed): nothing counts twice.
+  WriteInterruptedJournal(project_, workspace->project(), log_, "aaaabbbbccccdddd");
+  ASSERT_TRUE(workspace->OpenProjectFile(project_));
+  EXPECT_EQ(workspace->project().SentCount, 2);
+  EXPECT_EQ(History(*workspace).size(), historyAfter);
+  EXPECT_EQ(LogLines().size(), 4u);
+  EXPECT_FALSE(FileExists(DeliveryJournal::PathFor(project_)));
+
+  // The next session skips what may have reached the server and tries p3 first.
+  UseSimulator(*workspace);
+  workspace->settings().send = true;
+  workspace->settings().resume = false;
+  EXPECT_EQ(Run(*workspace), SessionEnd::kCompleted);
+  EXPECT_EQ(workspace->Session().Counts.sent, 2);     // p3, then p5
+  EXPECT_EQ(workspace->Session().Counts.doubles, 3);  // p1, p2, p4
+  EXPECT_NE(LogLines()[4].find("p3@example.org"), std::string::npos);
 }
 
 }  // namespace
