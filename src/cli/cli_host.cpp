@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <ostream>
 #include <thread>
 
@@ -16,10 +17,15 @@ namespace {
 
 // The one thing the handler may touch.
 volatile sig_atomic_t g_interrupts = 0;
-struct sigaction g_previous_action;
 
-extern "C" void OnSigint(int) {
-  if (g_interrupts) _exit(130);
+// SIGTERM (a shutdown, systemd, kill) and SIGHUP (the terminal closed) stop a session the way
+// Ctrl-C does: the transaction under way ends and everything is saved.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction g_previous_actions[std::size(kStopSignals)];
+
+extern "C" void OnStopSignal(int signal) {
+  // A second one means "now": the journal keeps what the session did, nothing is lost.
+  if (g_interrupts) _exit(128 + signal);
   g_interrupts = 1;
 }
 
@@ -68,15 +74,19 @@ void CliHost::Print(const std::string& text, const std::string& title) {
 InterruptGuard::InterruptGuard() {
   g_interrupts = 0;
   struct sigaction action {};
-  action.sa_handler = OnSigint;
+  action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   // Blocking calls go on after the flag is set; the network waits poll in slices anyway.
   action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, &g_previous_action);
+  for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+    sigaction(kStopSignals[i], &action, &g_previous_actions[i]);
+  }
 }
 
 InterruptGuard::~InterruptGuard() {
-  sigaction(SIGINT, &g_previous_action, nullptr);
+  for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+    sigaction(kStopSignals[i], &g_previous_actions[i], nullptr);
+  }
   g_interrupts = 0;
 }
 

@@ -30,7 +30,7 @@ class CliHost : public Host {
   std::function<void()> OnInterrupt;
   std::string InterruptText =
       "Interrupted: the session stops after the transaction under way (Ctrl-C again to quit at "
-      "once)";
+      "once; nothing is lost)";
   // Called before anything is written to standard error (the progress line ends first).
   std::function<void()> BeforeMessage;
 
@@ -41,8 +41,9 @@ class CliHost : public Host {
   bool interrupt_handled_ = false;
 };
 
-// Catches SIGINT while it lives and puts the previous handler back after. Only the flag is
-// set in the handler; CliHost::Pump acts on it. A second SIGINT calls _exit(130).
+// Catches SIGINT, SIGTERM and SIGHUP while it lives and puts the previous handlers back after.
+// Only the flag is set in the handler; CliHost::Pump acts on it. A second signal ends the
+// program at once (_exit with 128 + the signal: 130 for a second Ctrl-C).
 class InterruptGuard {
  public:
   InterruptGuard();

@@ -182,6 +182,14 @@ std::string ParseChanges(const std::vector<std::string>& args, size_t first,
         p.Smtp.Security = security;
         return std::string();
       });
+    } else if (option == "--smtp-timeout") {
+      int32_t seconds = 0;
+      if (!ParseNumber(value, seconds) || seconds <= 0)
+        return "not a time-out in seconds: " + value;
+      changes.push_back([seconds](Project& p) {
+        p.Smtp.Timeout = seconds;
+        return std::string();
+      });
     } else if (option == "--charset") {
       changes.push_back([value](Project& p) {
         p.Charset = value;
@@ -332,7 +340,7 @@ const char* ProjectUsage() {
          "             --to A --subject S --text FILE --html FILE --recipients FILE\n"
          "             --attach FILE (repeatable) --smtp HOST[:PORT] --smtp-sender A\n"
          "             --smtp-user NAME (empty: no login) --smtp-password-env VARIABLE\n"
-         "             --smtp-security auto|starttls|tls|none\n"
+         "             --smtp-security auto|starttls|tls|none --smtp-timeout SECONDS\n"
          "             --charset C --id ID --release N\n";
 }
 

@@ -49,10 +49,22 @@ int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::
     bool printed = false;
     auto print_outcome = [&] {
       watch.Finish();
-      if (printed || !workspace.LastBatch().projectLoaded) return;
+      const Workspace::BatchOutcome& batch = workspace.LastBatch();
+      // A project that could not be opened was reported by the workspace itself.
+      if (printed || !batch.projectLoaded) return;
       printed = true;
+      if (!batch.recipientsFound) {
+        const std::string recipients =
+            plan->recipients.empty() ? batch.projectRecipients : plan->recipients;
+        err << "tessaline-cli run: the recipients file "
+            << (recipients.empty() ? "is not set" : recipients + " does not exist")
+            << ": no action was run\n";
+        return;
+      }
       const std::string log = plan->log.empty() ? workspace.settings().log_file : plan->log;
       PrintSessionOutcome(workspace, history_before, log, out, err);
+      if (batch.sessionsRun > 0)
+        out << SessionEndLine(workspace, batch.worstSession, plan->project);
     };
     workspace.CloseMainWindow = print_outcome;
     // A batch that quits is left to Start, which then opens no other project.
@@ -63,6 +75,9 @@ int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::
       };
     }
     workspace.Start({file});
+    // A batch that stopped before its quit (no recipients file) was not printed yet; the
+    // outcome then says only why it stopped.
+    if (!workspace.LastBatch().recipientsFound) print_outcome();
   }
   return BatchExitCode(workspace.LastBatch());
 }

@@ -25,6 +25,8 @@ struct SendOptions {
   std::optional<int32_t> testCount;
   bool resume = false;
   std::string resumeAfter;  // empty with resume: the project's saved address
+  bool listUncertain = false;
+  bool retryUncertain = false;
 };
 
 std::string Absolute(const std::string& path) {
@@ -57,6 +59,10 @@ std::string ParseOptions(const std::vector<std::string>& args, SendOptions& opti
       problem = ParseNumber(word, args[++i], 0, 100000, options.limit);
     } else if (word == "--test-count" && has_value) {
       problem = ParseNumber(word, args[++i], 1, 10, options.testCount);
+    } else if (word == "--uncertain") {
+      options.listUncertain = true;
+    } else if (word == "--retry-uncertain") {
+      options.retryUncertain = true;
     } else if (word == "--resume") {
       options.resume = true;
       // The address is optional: a following option is not one.
@@ -69,6 +75,11 @@ std::string ParseOptions(const std::vector<std::string>& args, SendOptions& opti
     if (!problem.empty()) return problem;
   }
   if (options.resume && options.testCount) return "--resume and --test-count exclude each other";
+  const int choices = int{options.resume} + int{options.testCount.has_value()} +
+                      int{options.listUncertain} + int{options.retryUncertain};
+  if ((options.listUncertain || options.retryUncertain) && choices > 1) {
+    return "--uncertain and --retry-uncertain go alone (no --resume nor --test-count)";
+  }
   return options.project.empty() ? "PROJECT.mlg is missing" : "";
 }
 
@@ -111,6 +122,14 @@ int RunSendCommand(const std::vector<std::string>& args, std::ostream& out, std:
     workspace.recipients().SetRecipientsFile(recipients, false, -1, -1);
     workspace.SetDirtyProject();
   }
+  if (options.listUncertain) {
+    for (const std::string& address : workspace.project().Uncertain) out << address << "\n";
+    return 0;
+  }
+  if (options.retryUncertain && workspace.project().Uncertain.empty()) {
+    err << "tessaline-cli send: the project holds no uncertain delivery to send again\n";
+    return 0;
+  }
   ApplyChoice(options, workspace);
   if (options.resume && workspace.project().ResumeAddress.empty()) {
     err << "tessaline-cli send: the project holds no address to resume after: give one with "
@@ -122,13 +141,15 @@ int RunSendCommand(const std::vector<std::string>& args, std::ostream& out, std:
   Workspace::SessionEnd end;
   {
     SessionWatch watch(workspace, host, err);
-    end = workspace.StartSend();
+    end = options.retryUncertain ? workspace.RetryUncertain(workspace.settings().log_file)
+                                 : workspace.StartSend();
   }
   // The resume point moved and the sent counter grew: both must outlive this run. The other
   // settings stay as the user left them: the options of this command are for this run only.
   workspace.SaveCurrentProject();
   workspace.settings().WriteSentCount(CurrentUserSettings());
   PrintSessionOutcome(workspace, history_before, workspace.settings().log_file, out, err);
+  out << SessionEndLine(workspace, end, options.project);
   return SessionExitCode(end);
 }
 
@@ -139,9 +160,16 @@ const char* SendUsage() {
          "                                         N messages (0 = all), after ADDR (or the\n"
          "                                         project's resume point), or a test on the\n"
          "                                         first N (1-10) addresses; prints the\n"
-         "                                         history lines added, the log file and the\n"
-         "                                         history report; Ctrl-C stops after the\n"
-         "                                         message under way\n";
+         "                                         history lines added, the log file, the\n"
+         "                                         history report and how far it got; Ctrl-C\n"
+         "                                         or SIGTERM stops after the message under\n"
+         "                                         way (exit 4), and --resume goes on from there\n"
+         "  tessaline-cli send PROJECT.mlg --uncertain\n"
+         "                                         the addresses whose delivery is uncertain\n"
+         "                                         (connection lost after the message was\n"
+         "                                         sent), one per line; never re-sent unless\n"
+         "  tessaline-cli send PROJECT.mlg --retry-uncertain [--log FILE]\n"
+         "                                         sends them again, on purpose\n";
 }
 
 }  // namespace tess

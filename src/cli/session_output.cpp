@@ -61,11 +61,51 @@ int SessionExitCode(Workspace::SessionEnd end) {
       return 0;
     case Workspace::SessionEnd::kServerFailed:
       return 3;
+    case Workspace::SessionEnd::kStopped:
+      return 4;
     case Workspace::SessionEnd::kRefused:
     case Workspace::SessionEnd::kFailed:
       break;
   }
   return 1;
+}
+
+std::string SessionEndLine(const Workspace& workspace, Workspace::SessionEnd end,
+                           const std::string& projectFile) {
+  const Workspace::SessionCounters& n = workspace.Session().Counts;
+  const std::string command = "tessaline-cli send " + projectFile;
+  std::string line;
+  switch (end) {
+    case Workspace::SessionEnd::kRefused:
+    case Workspace::SessionEnd::kFailed:
+      return "";
+    case Workspace::SessionEnd::kCompleted:
+      if (n.doubles > 0 && n.handled == 0) {
+        line = "Done: nothing sent: every address (" + std::to_string(n.doubles) +
+               ") had already been sent this project.";
+      } else {
+        line = "Done: " + std::to_string(n.processed) + " lines read, " + std::to_string(n.sent) +
+               " sent, " + std::to_string(n.errors) + " errors.";
+      }
+      break;
+    case Workspace::SessionEnd::kStopped:
+    case Workspace::SessionEnd::kServerFailed:
+      line = std::string(end == Workspace::SessionEnd::kStopped ? "Stopped"
+                                                                : "Stopped by a server failure") +
+             " after " + std::to_string(n.processed) + " of " +
+             std::to_string(workspace.Session().ProgressMax) + " lines: " + std::to_string(n.sent) +
+             " sent. To go on: " + command + " --resume";
+      break;
+  }
+  if (n.uncertain > 0) {
+    line += " " + std::to_string(n.uncertain) +
+            " deliveries uncertain (never re-sent): " + command + " --uncertain lists them.";
+  }
+  if (n.deferred > 0) {
+    line += " " + std::to_string(n.deferred) +
+            " addresses deferred by the server: the next send tries them first.";
+  }
+  return line + "\n";
 }
 
 }  // namespace tess

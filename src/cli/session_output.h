@@ -43,7 +43,14 @@ int StoredHistoryCount(const std::string& projectFile);
 void PrintSessionOutcome(Workspace& workspace, int historyBefore, const std::string& logFile,
                          std::ostream& out, std::ostream& err);
 
-// The exit status of a session's end: 0 completed, 1 refused or failed, 3 server failure.
+// The exit status of a session's end: 0 completed, 1 refused or failed, 3 server failure,
+// 4 stopped before the end of the list.
 int SessionExitCode(Workspace::SessionEnd end);
+
+// The last line printed after a session of projectFile (as the user named it): how it ended,
+// how far it got and, when something is left to do, the command that does it. Empty for a
+// session refused or failed (its error was shown already).
+std::string SessionEndLine(const Workspace& workspace, Workspace::SessionEnd end,
+                           const std::string& projectFile);
 
 }  // namespace tess

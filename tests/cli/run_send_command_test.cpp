@@ -155,7 +155,7 @@ TEST(CliHostTest, AFirstCtrlCBecomesOneAbortRequestAtTheNextPump) {
   EXPECT_FALSE(InterruptGuard::Requested());
   EXPECT_EQ(Occurrences(err.str(),
                         "Interrupted: the session stops after the transaction under "
-                        "way (Ctrl-C again to quit at once)"),
+                        "way (Ctrl-C again to quit at once; nothing is lost)"),
             1u);
 }
 

@@ -139,8 +139,9 @@ class BatchRunTest(unittest.TestCase):
                         "--to", "{Email}", "--recipients", recipients, "--subject", "Hi {Email}",
                         "--id", "many")
         self.assertEqual(made.returncode, 0, made.stderr)
-        # A second run resumes where the interrupted one stopped.
-        for presses, code, options in ((1, 0, []), (2, 130, ["--resume"])):
+        # A second run resumes where the interrupted one stopped. One press stops the session
+        # before the end of the list: exit 4, and the last line says how far it got.
+        for presses, code, options in ((1, 4, []), (2, 130, ["--resume"])):
             with self.subTest(presses=presses):
                 before = len(self.slow.deliveries)
                 process = subprocess.Popen([CLI, "send", "many.mlg", *options], env=self.env,
@@ -165,6 +166,9 @@ class BatchRunTest(unittest.TestCase):
                     self.assertEqual(err.count("Interrupted: the session stops"), 1, err)
                     self.assertIn("p0@example.org", out)
                     self.assertIn("History report: ", out)
+                    self.assertRegex(out.splitlines()[-1],
+                                     r"^Stopped after \d+ of 40 lines: \d+ sent\. To go on: "
+                                     r"tessaline-cli send many\.mlg --resume")
 
 
 def main():
