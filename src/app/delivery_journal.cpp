@@ -41,22 +41,51 @@ bool ParseFlag(std::string_view text, bool& value) {
   return true;
 }
 
-// The record's fields joined, each escaped, ending with the line end.
+// Appends field to out with backslash, TAB, CR and LF escaped.
+void AppendEscaped(std::string& out, std::string_view field) {
+  for (char c : field) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+
+// A record's fields, appended to a text that may hold other records already: each field
+// escaped, after a TAB; End() ends the line. A session writes two records per transaction, so
+// they are built in place, without a string per field.
 class Record {
  public:
-  explicit Record(std::string_view kind) : text_(kind) {}
+  Record(std::string& text, std::string_view kind) : text_(text) { text_ += kind; }
   Record& operator<<(std::string_view field) {
     text_ += '\t';
-    text_ += EscapeJournalField(field);
+    AppendEscaped(text_, field);
     return *this;
   }
-  Record& operator<<(int64_t number) { return *this << std::string_view(std::to_string(number)); }
+  Record& operator<<(int64_t number) {
+    char digits[24];
+    text_ += '\t';
+    text_.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+    return *this;
+  }
   Record& operator<<(bool flag) { return *this << std::string_view(flag ? "1" : "0"); }
   Record& operator<<(char code) { return *this << std::string_view(&code, 1); }
-  std::string Line() const { return text_ + "\n"; }
+  void End() { text_ += '\n'; }
 
  private:
-  std::string text_;
+  std::string& text_;
 };
 
 bool ParseBegin(const std::vector<std::string_view>& f, JournalHeader& h) {
@@ -129,24 +158,7 @@ int64_t JournalHolder(const std::string& path) {
 std::string EscapeJournalField(std::string_view field) {
   std::string out;
   out.reserve(field.size());
-  for (char c : field) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out += c;
-    }
-  }
+  AppendEscaped(out, field);
   return out;
 }
 
@@ -222,12 +234,12 @@ void PendingAddresses::List::Add(std::string_view address) {
 }
 
 void PendingAddresses::List::Remove(std::string_view address) {
-  if (keys.erase(LowerAscii(address)) == 0) return;
+  if (keys.empty() || keys.erase(LowerAscii(address)) == 0) return;
   std::erase_if(items, [&](const std::string& item) { return SameTextNoCase(item, address); });
 }
 
 bool PendingAddresses::List::Has(std::string_view address) const {
-  return keys.count(LowerAscii(address)) != 0;
+  return !keys.empty() && keys.count(LowerAscii(address)) != 0;
 }
 
 PendingAddresses::PendingAddresses(std::vector<std::string>& uncertain,
@@ -283,15 +295,17 @@ bool DeliveryJournal::Start(FileLock lock, const JournalHeader& h) {
   }
   lock_ = std::move(lock);
   healthy_ = true;
-  Record magic{kMagic};
-  magic << kFormatVersion;
-  Record begin{"begin"};
-  begin << std::string_view(h.sessionId) << h.pid << h.startedAt << h.test << int64_t{h.storeMode}
-        << int64_t{h.release} << h.followResume << h.logUse << int64_t{h.baseSent}
-        << int64_t{h.baseSessions} << int64_t{h.baseFiltered} << std::string_view(h.projectId)
-        << std::string_view(h.logFile) << std::string_view(h.subject)
-        << std::string_view(h.baseResume);
-  Write(magic.Line() + begin.Line());
+  std::string text;
+  Record(text, kMagic) << kFormatVersion;
+  text += '\n';
+  Record begin(text, "begin");
+  begin << std::string_view(h.sessionId) << h.pid << h.startedAt << h.test
+        << int64_t{h.storeMode} << int64_t{h.release} << h.followResume << h.logUse
+        << int64_t{h.baseSent} << int64_t{h.baseSessions} << int64_t{h.baseFiltered}
+        << std::string_view(h.projectId) << std::string_view(h.logFile)
+        << std::string_view(h.subject) << std::string_view(h.baseResume);
+  begin.End();
+  Write(text);
   // The new file must outlive a power cut too: its name lives in the folder.
   Sync();
   SyncFolderOf(lock_.path());
@@ -317,35 +331,40 @@ void DeliveryJournal::Write(const std::string& record) {
 }
 
 void DeliveryJournal::History(int64_t time, std::string_view text) {
-  Record record{"history"};
+  buffer_.clear();
+  Record record(buffer_, "history");
   record << time << text;
-  Write(record.Line());
+  record.End();
+  Write(buffer_);
 }
 
 void DeliveryJournal::InFlight(SendPass pass, const std::vector<std::string_view>& addresses) {
-  Record record{"flight"};
+  buffer_.clear();
+  Record record(buffer_, "flight");
   record << static_cast<char>(pass);
   for (std::string_view address : addresses) record << address;
-  Write(record.Line());
+  record.End();
+  Write(buffer_);
 }
 
 void DeliveryJournal::Settled(const std::vector<JournalOutcome>& outcomes,
                               const JournalCounts& counts) {
-  std::string text;
+  buffer_.clear();
   for (const JournalOutcome& o : outcomes) {
-    Record record{"outcome"};
+    Record record(buffer_, "outcome");
     record << o.time << static_cast<char>(o.pass) << static_cast<char>(o.delivery)
            << std::string_view(o.address) << std::string_view(o.result);
-    text += record.Line();
+    record.End();
   }
-  Record count{"count"};
+  Record count(buffer_, "count");
   count << int64_t{counts.processed} << int64_t{counts.filtered} << int64_t{counts.doubles}
         << int64_t{counts.noMail} << std::string_view(counts.lastAddress);
-  Write(text + count.Line());
+  count.End();
+  Write(buffer_);
 }
 
 void DeliveryJournal::StoreSaved() {
-  Write(Record{"stored"}.Line());
+  Write("stored\n");
   Sync();
 }
 

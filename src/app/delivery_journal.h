@@ -184,6 +184,7 @@ class DeliveryJournal {
 
   FileLock lock_;
   bool healthy_ = true;
+  std::string buffer_;  // the record being written, kept for its capacity
   std::thread flusher_;
   std::mutex mutex_;
   std::condition_variable wake_;

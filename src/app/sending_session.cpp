@@ -355,7 +355,7 @@ bool SendingSession::TakeNextRecipient() {
       if (only_.erase(LowerAscii(address)) != 0) admission = Admit(address);
     } else if (!resume_after_.empty()) {
       if (address == resume_after_) resume_after_.clear();
-    } else if (taken_early_.count(LowerAscii(address)) == 0) {
+    } else if (taken_early_.empty() || taken_early_.count(LowerAscii(address)) == 0) {
       admission = Admit(address);
     }
     if (admission == Admission::kTaken) return true;
@@ -473,7 +473,8 @@ void SendingSession::JournalInFlight(const TSpamRecipients& recipients) {
 }
 
 void SendingSession::JournalSettled() {
-  std::vector<JournalOutcome> outcomes;
+  std::vector<JournalOutcome>& outcomes = settled_;
+  outcomes.clear();
   const int64_t now = Now();
   for (size_t i = 0; i < batch_.size(); ++i) {
     const std::optional<Delivery> delivery = DeliveryOf(batch_[i].State);
@@ -517,7 +518,6 @@ void SendingSession::RecordOutcomes() {
   for (const TSpamRecipient& recipient : batch_) {
     const std::optional<Delivery> delivery = DeliveryOf(recipient.State);
     if (!delivery) continue;
-    const std::string key = LowerAscii(recipient.Address);
     switch (*delivery) {
       case Delivery::kDelivered:
         ++n_.sent;
@@ -533,14 +533,16 @@ void SendingSession::RecordOutcomes() {
         ++n_.uncertain;
         break;
       case Delivery::kDeferred:
-        if (deferred_keys_.insert(key).second) deferred_now_.push_back(recipient.Address);
+        if (deferred_keys_.insert(LowerAscii(recipient.Address)).second) {
+          deferred_now_.push_back(recipient.Address);
+        }
         break;
       default:
         ++n_.errors;
     }
     // A deferred address served later in the session is no longer waiting.
     if (*delivery != Delivery::kDeferred && *delivery != Delivery::kUnsent &&
-        deferred_keys_.erase(key) != 0) {
+        !deferred_keys_.empty() && deferred_keys_.erase(LowerAscii(recipient.Address)) != 0) {
       std::erase_if(deferred_now_,
                     [&](const std::string& a) { return SameTextNoCase(a, recipient.Address); });
     }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <exception>
 #include <stdexcept>
 
@@ -309,7 +310,15 @@ constexpr int kProgressResetMs = 3000;
 
 }  // namespace
 
-std::string Workspace::CounterText(int64_t value) { return Format("%.5d", {value}); }
+std::string Workspace::CounterText(int64_t value) {
+  // The page's counters are refreshed twice per message: a plain conversion, not a Format.
+  if (value < 0) return Format("%.5d", {value});
+  char digits[24];
+  const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  const size_t length = static_cast<size_t>(end - digits);
+  std::string text(length < 5 ? 5 - length : 0, '0');
+  return text.append(digits, length);
+}
 
 int Workspace::PauseDelaySeconds(int index) {
   const int count = static_cast<int>(std::size(kPauseDelays));

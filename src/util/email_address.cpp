@@ -22,22 +22,26 @@ bool HasAnyOf(std::string_view text, std::string_view set) {
 bool IsValidEmail(std::string_view text, bool rejectTab) {
   if (CountChar('@', text) != 1) return false;
   const size_t at = text.find('@');
-  std::string local(text.substr(0, at));
+  std::string_view local = text.substr(0, at);
   const std::string_view domain = text.substr(at + 1);
 
   const size_t dot = domain.find('.');
   if (dot == std::string_view::npos || dot == 0 || dot + 1 >= domain.size()) return false;
 
+  // Every address of a session is checked: no copy unless the numeric rule changes it.
+  std::string changed;
   const std::string& numeric_domain = NumericDomainSetting();
   if (!numeric_domain.empty() && SameTextNoCase(domain, numeric_domain)) {
-    std::replace(local.begin(), local.end(), ',', '.');
-    if (IsNumberText(local)) return true;
+    changed.assign(local);
+    std::replace(changed.begin(), changed.end(), ',', '.');
+    if (IsNumberText(changed)) return true;
+    local = changed;
   }
 
   const std::string_view forbidden =
       rejectTab ? std::string_view("()<>@,;:\\\"[]\t") : std::string_view("()<>@,;:\\\"[]");
   if (HasAnyOf(local, forbidden) || HasAnyOf(domain, forbidden)) return false;
-  return LowerAscii(local).find("www") == std::string::npos;
+  return FindNoCase(local, "www") == std::string_view::npos;
 }
 
 bool IsSendableAddress(std::string_view address) {
