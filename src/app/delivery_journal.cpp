@@ -299,11 +299,11 @@ bool DeliveryJournal::Start(FileLock lock, const JournalHeader& h) {
   Record(text, kMagic) << kFormatVersion;
   text += '\n';
   Record begin(text, "begin");
-  begin << std::string_view(h.sessionId) << h.pid << h.startedAt << h.test
-        << int64_t{h.storeMode} << int64_t{h.release} << h.followResume << h.logUse
-        << int64_t{h.baseSent} << int64_t{h.baseSessions} << int64_t{h.baseFiltered}
-        << std::string_view(h.projectId) << std::string_view(h.logFile)
-        << std::string_view(h.subject) << std::string_view(h.baseResume);
+  begin << std::string_view(h.sessionId) << h.pid << h.startedAt << h.test << int64_t{h.storeMode}
+        << int64_t{h.release} << h.followResume << h.logUse << int64_t{h.baseSent}
+        << int64_t{h.baseSessions} << int64_t{h.baseFiltered} << std::string_view(h.projectId)
+        << std::string_view(h.logFile) << std::string_view(h.subject)
+        << std::string_view(h.baseResume);
   begin.End();
   Write(text);
   // The new file must outlive a power cut too: its name lives in the folder.
@@ -338,13 +338,22 @@ void DeliveryJournal::History(int64_t time, std::string_view text) {
   Write(buffer_);
 }
 
-void DeliveryJournal::InFlight(SendPass pass, const std::vector<std::string_view>& addresses) {
+void DeliveryJournal::InFlight(SendPass pass, const std::vector<std::string_view>& addresses,
+                               const JournalCounts& counts) {
   buffer_.clear();
   Record record(buffer_, "flight");
   record << static_cast<char>(pass);
   for (std::string_view address : addresses) record << address;
   record.End();
+  AppendCounts(counts);
   Write(buffer_);
+}
+
+void DeliveryJournal::AppendCounts(const JournalCounts& counts) {
+  Record count(buffer_, "count");
+  count << int64_t{counts.processed} << int64_t{counts.filtered} << int64_t{counts.doubles}
+        << int64_t{counts.noMail} << std::string_view(counts.lastAddress);
+  count.End();
 }
 
 void DeliveryJournal::Settled(const std::vector<JournalOutcome>& outcomes,
@@ -356,10 +365,7 @@ void DeliveryJournal::Settled(const std::vector<JournalOutcome>& outcomes,
            << std::string_view(o.address) << std::string_view(o.result);
     record.End();
   }
-  Record count(buffer_, "count");
-  count << int64_t{counts.processed} << int64_t{counts.filtered} << int64_t{counts.doubles}
-        << int64_t{counts.noMail} << std::string_view(counts.lastAddress);
-  count.End();
+  AppendCounts(counts);
   Write(buffer_);
 }
 

@@ -165,8 +165,9 @@ class DeliveryJournal {
   bool Healthy() const { return healthy_; }
 
   void History(int64_t time, std::string_view text);
-  // The addresses whose message data goes out now.
-  void InFlight(SendPass pass, const std::vector<std::string_view>& addresses);
+  // The addresses whose message data goes out now, with the counters as they stand.
+  void InFlight(SendPass pass, const std::vector<std::string_view>& addresses,
+                const JournalCounts& counts);
   // Outcomes (of one transaction, or of addresses settled outside one), with the counters.
   void Settled(const std::vector<JournalOutcome>& outcomes, const JournalCounts& counts);
   // The store of addresses already sent to was saved with every outcome.
@@ -180,6 +181,7 @@ class DeliveryJournal {
 
  private:
   void Write(const std::string& record);
+  void AppendCounts(const JournalCounts& counts);
   void StopFlusher();
 
   FileLock lock_;

@@ -469,7 +469,7 @@ void SendingSession::JournalInFlight(const TSpamRecipients& recipients) {
     addresses.push_back(recipients[i].Address);
     in_flight_.push_back(i);
   }
-  journal_.InFlight(pass_, addresses);
+  journal_.InFlight(pass_, addresses, Counts());
 }
 
 void SendingSession::JournalSettled() {

@@ -161,9 +161,9 @@ class SendingSession {
   JournalHeader header_;
   bool began_ = false;
   std::unique_ptr<PendingAddresses> pending_;
-  std::vector<bool> journaled_;    // by batch entry: its outcome is in the journal
+  std::vector<bool> journaled_;          // by batch entry: its outcome is in the journal
   std::vector<JournalOutcome> settled_;  // the outcomes being journaled, kept for its capacity
-  std::vector<size_t> in_flight_;  // batch entries whose data went out in this transaction
+  std::vector<size_t> in_flight_;        // batch entries whose data went out in this transaction
 
   MessageInput input_;
   std::vector<std::string> lines_;

@@ -162,7 +162,8 @@ bool SessionRecovery::SettleProject() {
   }
   if (h.followResume && !tally_.lastServed.empty()) {
     project.ResumeAddress = tally_.lastServed;
-    settings.send = false;
+    // The sending page offers to go on from there.
+    settings.test1 = settings.test2 = settings.send = false;
     settings.resume = true;
   }
   PendingAddresses pending(project.Uncertain, project.Deferred);

@@ -41,15 +41,15 @@ std::string WrittenJournal(const ScratchFolder& folder) {
   EXPECT_TRUE(journal.Start(std::move(lock), Header()));
   journal.History(1700000001, "");
   journal.History(1700000002, "Serveur SMTP : 127.0.0.1");
-  journal.InFlight(SendPass::kMain, {"a@x.org", "b@x.org"});
+  journal.InFlight(SendPass::kMain, {"a@x.org", "b@x.org"}, {5, 1, 0, 2, "b@x.org"});
   journal.Settled({{1700000003, SendPass::kMain, Delivery::kDelivered, "a@x.org", "OK"},
                    {1700000003, SendPass::kMain, Delivery::kRefused, "b@x.org", "refusée\n550"}},
                   {5, 1, 0, 2, "b@x.org"});
-  journal.InFlight(SendPass::kDeferred, {"c@x.org"});
+  journal.InFlight(SendPass::kDeferred, {"c@x.org"}, {6, 1, 1, 2, "c@x.org"});
   journal.Settled({{1700000004, SendPass::kDeferred, Delivery::kDeferred, "c@x.org", "451"}},
                   {6, 1, 1, 2, "c@x.org"});
   journal.StoreSaved();
-  journal.InFlight(SendPass::kMain, {"d@x.org"});
+  journal.InFlight(SendPass::kMain, {"d@x.org"}, {7, 1, 1, 2, "d@x.org"});
   journal.Abandon();  // as a kill would leave it, but for the lock
   return ReadFile(path);
 }
@@ -81,10 +81,12 @@ TEST(DeliveryJournalTest, WhatASessionWritesReadsBackWhole) {
   // Only the address whose reply never came is still in flight.
   ASSERT_EQ(read->inFlight.size(), 1u);
   EXPECT_EQ(read->inFlight[0], (JournalContents::Flight{SendPass::kMain, "d@x.org"}));
-  EXPECT_EQ(read->counts.processed, 6);
+  // The counters as the last record left them: the address in flight was read already.
+  EXPECT_EQ(read->counts.processed, 7);
   EXPECT_EQ(read->counts.doubles, 1);
-  EXPECT_EQ(read->counts.lastAddress, "c@x.org");
-  EXPECT_EQ(read->lastGroupStart, 2u);
+  EXPECT_EQ(read->counts.lastAddress, "d@x.org");
+  // Only the address in flight may lack its log line: c's was written before d's data went.
+  EXPECT_EQ(read->lastGroupStart, 3u);
   EXPECT_EQ(read->lastTime, 1700000004);
   EXPECT_TRUE(read->storeSaved);
 }
@@ -107,7 +109,8 @@ TEST(DeliveryJournalTest, DamagedOrForeignTextsGiveWhatCanBeTrusted) {
       {"begin record cut short", whole.substr(0, thirdLine - 1), false, 0, 0},
       {"begun only", whole.substr(0, thirdLine), true, 0, 0},
       // A power cut in the middle of the last record: the line without its end is ignored.
-      {"last line cut short", whole.substr(0, whole.size() - 3), true, 3, 0},
+      {"last line cut short", whole.substr(0, whole.size() - 3), true, 3, 1},
+      {"last record cut short", whole.substr(0, whole.rfind("flight")), true, 3, 0},
       {"unknown record", whole.substr(0, thirdLine) + "later\tthing\n" + whole.substr(thirdLine),
        true, 3, 1},
       {"outcome with a bad code", whole.substr(0, thirdLine) + "outcome\t1\tM\tZ\ta@x.org\tOK\n",

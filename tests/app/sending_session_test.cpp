@@ -919,21 +919,23 @@ void WriteInterruptedJournal(const std::string& project, const Project& p, const
   ASSERT_TRUE(journal.Start(std::move(lock), h));
   journal.History(1700000001, "");
   journal.History(1700000001, "Session history line");
-  journal.InFlight(SendPass::kMain, {"p1@example.org", "p2@example.org"});
+  journal.InFlight(SendPass::kMain, {"p1@example.org", "p2@example.org"},
+                   {3, 0, 0, 1, "p2@example.org"});
   journal.Settled({{1700000002, SendPass::kMain, Delivery::kDelivered, "p1@example.org", "OK"},
                    {1700000002, SendPass::kMain, Delivery::kDelivered, "p2@example.org", "OK"}},
                   {3, 0, 0, 1, "p2@example.org"});
   journal.Settled({{1700000003, SendPass::kMain, Delivery::kDeferred, "p3@example.org", "451"}},
                   {4, 0, 0, 1, "p3@example.org"});
-  journal.InFlight(SendPass::kMain, {"p4@example.org"});
+  journal.InFlight(SendPass::kMain, {"p4@example.org"}, {5, 0, 0, 1, "p4@example.org"});
   journal.Abandon();
 }
 
 TEST_F(SessionFaultTest, AnInterruptedSessionIsSettledWhenItsProjectOpensAndOnlyOnce) {
   auto workspace = Saved(List(5));
-  // The log has the first transaction's lines; the kill came before the second's.
+  // The log has the lines of the addresses settled before p4's data went out; p4 has none.
   AppendLogLine(log_, LogEntryText("p1@example.org", "Nouvelles", "OK"));
   AppendLogLine(log_, LogEntryText("p2@example.org", "Nouvelles", "OK"));
+  AppendLogLine(log_, LogEntryText("p3@example.org", "Nouvelles", "451"));
   WriteInterruptedJournal(project_, workspace->project(), log_, "aaaabbbbccccdddd");
   const size_t historyBefore = History(*workspace).size();
 

@@ -1,6 +1,10 @@
 // A mailing from the window to a real SMTP server: Debian's aiosmtpd on loopback, each message
 // taking a little time so that the window's pause, resume and abort act during the session.
 #include <QCheckBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -8,6 +12,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <map>
+#include <vector>
 
 #include "gui/gui_test_support.h"
 #include "gui/program.h"
@@ -48,6 +53,43 @@ class SmtpSink {
   QProcess process_;
   int port_ = 0;
   std::map<QString, int> received_;
+};
+
+// The misbehaving server of the integration tests, with its options; it keeps every message it
+// accepts, one JSON line each, in the file record().
+class FaultServer {
+ public:
+  FaultServer(const QString& record, const QStringList& options) : record_(record) {
+    process_.start("/usr/bin/python3",
+                   QStringList{TESSALINE_SOURCE_DIR "/tests/support/fault_smtp_server.py",
+                               "--record", record} +
+                       options);
+    if (process_.waitForReadyRead(15000)) port_ = process_.readLine().trimmed().toInt();
+  }
+  ~FaultServer() {
+    process_.closeWriteChannel();
+    if (!process_.waitForFinished(5000)) process_.kill();
+    process_.waitForFinished();
+  }
+  int port() const { return port_; }
+  // The recipients of each message kept, in order.
+  std::vector<QStringList> Messages() const {
+    std::vector<QStringList> messages;
+    QFile file(record_);
+    if (!file.open(QIODevice::ReadOnly)) return messages;
+    while (!file.atEnd()) {
+      const QJsonArray rcpt = QJsonDocument::fromJson(file.readLine()).object()["rcpt"].toArray();
+      QStringList addresses;
+      for (const QJsonValue& address : rcpt) addresses << address.toString();
+      messages.push_back(addresses);
+    }
+    return messages;
+  }
+
+ private:
+  QProcess process_;
+  QString record_;
+  int port_ = 0;
 };
 
 std::string Addresses(int count) {
@@ -133,6 +175,46 @@ class RealServerTest : public QObject {
     const int sent = ws.Session().Counts.sent;
     QVERIFY2(sent >= 2 && sent < count, std::to_string(sent).c_str());
     QCOMPARE(ws.project().ResumeAddress, "ami" + std::to_string(sent) + "@example.com");
+  }
+
+  void TooManyRecipientsFromTheWindowSendsTheRestInTheNextTransactions() {
+    const QString record = QString::fromStdString(test::ScratchHome() + "kept.jsonl");
+    FaultServer server(record, {"--max-rcpt", "5"});
+    QVERIFY2(server.port() > 0, "the fault server did not start");
+    Program program;
+    program.host().SetScriptedAnswer(
+        [](const std::string&, const std::string&, int) { return mrOk; });
+    program.Start({});
+    QTRY_VERIFY(program.window().Started());
+    MainForm& window = program.window();
+    Workspace& ws = program.ws();
+    ws.settings().check_list = 0;
+    const int count = 12;
+    ws.recipients().SetRecipientsFile(test::WriteScratchFile("docs/amis.txt", Addresses(count)),
+                                      true, -1, -1);
+    ws.header().Subject = "Nouvelles";  // the same for all: quick mode, batches of up to 100
+    ws.project().TextBody = "Bonjour";
+    QVERIFY(ws.SaveProjectAs(test::ScratchHome() + "docs/amis.mlg"));
+    window.ShowMainPage(kSendPage);
+    window.findChild<QLineEdit*>("SmtpHostEdit")
+        ->setText(QString("127.0.0.1:%1").arg(server.port()));
+    window.findChild<QLineEdit*>("SmtpSenderEdit")->setText("moi@example.com");
+    window.findChild<QCheckBox*>("QuickCb")->setChecked(true);
+    window.findChild<QRadioButton*>("SendRb")->click();
+    window.findChild<QPushButton*>("SendBut")->click();
+
+    QCOMPARE(window.findChild<QLabel*>("stSessionSent")->text(), QString("00012"));
+    QCOMPARE(window.findChild<QLabel*>("stSessionError")->text(), QString("00000"));
+    QCOMPARE(window.findChild<QLabel*>("stSessionDeferred")->text(), QString("00000"));
+    std::map<QString, int> received;
+    std::vector<int> sizes;
+    for (const QStringList& message : server.Messages()) {
+      sizes.push_back(message.size());
+      for (const QString& address : message) ++received[address];
+    }
+    QCOMPARE(sizes, (std::vector<int>{5, 5, 2}));
+    QCOMPARE(int(received.size()), count);
+    for (const auto& [address, times] : received) QCOMPARE(times, 1);
   }
 };
 

@@ -13,10 +13,12 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <string>
 
+#include "app/delivery_journal.h"
 #include "gui/file_dialogs.h"
 #include "gui/gui_test_support.h"
 #include "gui/program.h"
@@ -311,6 +313,53 @@ class SendingTest : public QObject {
       dialog.findChild<QPushButton*>("CancelBut")->click();
     });
     Click<QPushButton>("SmtpSetupBut");
+  }
+
+  void AnInterruptedSessionIsSettledWhenTheWindowOpensItsProject() {
+    Prepare(5);
+    const std::string project = test::ScratchHome() + "docs/amis.mlg";
+    {
+      // What a session killed while ami3's message was going out leaves behind.
+      FileLock lock;
+      QCOMPARE(lock.TryLock(DeliveryJournal::PathFor(project), true), FileLock::Result::kLocked);
+      JournalHeader header;
+      header.sessionId = "0011223344556677";
+      header.startedAt = 1700000000;
+      header.projectId = ws().project().ProjectId;
+      header.followResume = true;
+      DeliveryJournal journal;
+      QVERIFY(journal.Start(std::move(lock), header));
+      journal.History(1700000000, "");
+      journal.InFlight(SendPass::kMain, {"ami1@example.com", "ami2@example.com"},
+                       {2, 0, 0, 0, "ami2@example.com"});
+      journal.Settled(
+          {{1700000001, SendPass::kMain, Delivery::kDelivered, "ami1@example.com", "OK"},
+           {1700000001, SendPass::kMain, Delivery::kDelivered, "ami2@example.com", "OK"}},
+          {2, 0, 0, 0, "ami2@example.com"});
+      journal.InFlight(SendPass::kMain, {"ami3@example.com"}, {3, 0, 0, 0, "ami3@example.com"});
+      journal.Abandon();
+    }
+    QVERIFY(ws().OpenProjectFile(project));
+
+    QVERIFY(std::any_of(messages_.begin(), messages_.end(), [&](const std::string& text) {
+      return text.starts_with(Format(ws().Lookup("qsSessionRecovered"), {"", 2, 1}).substr(0, 20));
+    }));
+    window().ShowMainPage(kLogPage);
+    QCOMPARE(Text("stProjectSent"), QString("2"));
+    QCOMPARE(Text("stProjectUncertain"), QString("1"));
+    const QStringList history = TreeTexts(Find<QTreeWidget>("History"));
+    QVERIFY(std::any_of(history.begin(), history.end(), [&](const QString& line) {
+      return line.startsWith(Q(ws().Lookup("qsSessionInterrupted")).section('%', 0, 0));
+    }));
+    // The sending page offers to resume after the address that may have been delivered.
+    window().ShowMainPage(kSendPage);
+    QVERIFY(Find<QRadioButton>("ResumeRb")->isChecked());
+    QCOMPARE(Find<QLineEdit>("ResumeEdit")->text(), QString("ami3@example.com"));
+    messages_.clear();
+    Click<QPushButton>("SendBut");
+    QVERIFY2(messages_.empty(), messages_.empty() ? "" : messages_.front().c_str());
+    QCOMPARE(Text("stSessionSent"), QString("00002"));  // ami4 and ami5
+    QCOMPARE(Text("stProjectSent"), QString("4"));
   }
 
  private:
