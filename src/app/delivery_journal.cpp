@@ -41,28 +41,6 @@ bool ParseFlag(std::string_view text, bool& value) {
   return true;
 }
 
-// Appends field to out with backslash, TAB, CR and LF escaped.
-void AppendEscaped(std::string& out, std::string_view field) {
-  for (char c : field) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out += c;
-    }
-  }
-}
-
 // A record's fields, appended to a text that may hold other records already: each field
 // escaped, after a TAB; End() ends the line. A session writes two records per transaction, so
 // they are built in place, without a string per field.
@@ -71,7 +49,7 @@ class Record {
   Record(std::string& text, std::string_view kind) : text_(text) { text_ += kind; }
   Record& operator<<(std::string_view field) {
     text_ += '\t';
-    AppendEscaped(text_, field);
+    AppendEscapedLineBreaks(text_, field);
     return *this;
   }
   Record& operator<<(int64_t number) {
@@ -155,12 +133,7 @@ int64_t JournalHolder(const std::string& path) {
   return f.size() > 2 && f[0] == "begin" && ParseNumber(f[2], pid) ? pid : 0;
 }
 
-std::string EscapeJournalField(std::string_view field) {
-  std::string out;
-  out.reserve(field.size());
-  AppendEscaped(out, field);
-  return out;
-}
+std::string EscapeJournalField(std::string_view field) { return EscapeLineBreaks(field); }
 
 std::string UnescapeJournalField(std::string_view field) {
   std::string out;

@@ -9,6 +9,7 @@
 
 #include "app/batch_file.h"
 #include "app/blacklist.h"
+#include "app/delivery_journal.h"
 #include "app/history.h"
 #include "app/history_report.h"
 #include "app/message_dialogs.h"
@@ -332,6 +333,15 @@ Workspace::SessionEnd Workspace::StartSend() {
   UpdatePersonalisedFlag();
   if (settings_.check_list != 0 && RunChecklist(!Trim(project_.HtmlSource).empty()) != mrOk) {
     return SessionEnd::kRefused;
+  }
+  // Another program sending this project must not see its file replaced under it.
+  if (!files_.Untitled() && !project_.FileName.empty()) {
+    const std::string journal = DeliveryJournal::PathFor(project_.FileName);
+    FileLock probe;
+    if (probe.TryLock(journal, false) == FileLock::Result::kBusy) {
+      ErrorDialog(Format(Lookup("qsProjectBusy"), {JournalHolder(journal)}));
+      return SessionEnd::kRefused;
+    }
   }
   SaveCurrentProject();
   if (files_.Untitled() || project_.FileName.empty()) {

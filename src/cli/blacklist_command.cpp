@@ -8,7 +8,7 @@
 #include "app/blacklist.h"
 #include "app/workspace.h"
 #include "cli/cli_host.h"
-#include "cli/cli_text.h"
+#include "util/text_tools.h"
 #include "platform/files.h"
 #include "util/email_address.h"
 #include "util/splitting.h"

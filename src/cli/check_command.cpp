@@ -8,7 +8,6 @@
 #include "app/checklist.h"
 #include "app/workspace.h"
 #include "cli/cli_host.h"
-#include "cli/cli_text.h"
 #include "platform/files.h"
 #include "util/text_tools.h"
 

@@ -3,7 +3,7 @@
 #include <ostream>
 #include <system_error>
 
-#include "cli/cli_text.h"
+#include "util/text_tools.h"
 #include "content/html_parser.h"
 
 namespace tess {

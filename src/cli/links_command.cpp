@@ -6,7 +6,6 @@
 #include "app/link_verifier.h"
 #include "app/workspace.h"
 #include "cli/cli_host.h"
-#include "cli/cli_text.h"
 #include "content/references.h"
 #include "platform/files.h"
 #include "platform/http_client.h"

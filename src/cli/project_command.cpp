@@ -10,7 +10,6 @@
 #include "app/project_file.h"
 #include "app/settings.h"
 #include "app/workspace.h"
-#include "cli/cli_text.h"
 #include "compose/html_objects.h"
 #include "platform/files.h"
 #include "recipients/recipients_file.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <ostream>
 
-#include "cli/cli_text.h"
+#include "util/text_tools.h"
 #include "platform/files.h"
 #include "store/qdb.h"
 

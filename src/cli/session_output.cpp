@@ -7,7 +7,7 @@
 
 #include "app/history_report.h"
 #include "app/project_file.h"
-#include "cli/cli_text.h"
+#include "util/text_tools.h"
 #include "platform/folders.h"
 
 namespace tess {

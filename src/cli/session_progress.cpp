@@ -4,7 +4,7 @@
 #include <ostream>
 #include <utility>
 
-#include "cli/cli_text.h"
+#include "util/text_tools.h"
 
 namespace tess {
 

@@ -297,6 +297,34 @@ int HexDigitValue(char c) {
 
 }  // namespace
 
+void AppendEscapedLineBreaks(std::string& out, std::string_view text) {
+  for (char c : text) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+
+std::string EscapeLineBreaks(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendEscapedLineBreaks(out, text);
+  return out;
+}
+
 std::string DecodeHexEscapes(std::string_view text, char marker) {
   std::string out;
   out.reserve(text.size());

@@ -73,6 +73,10 @@ std::string_view UnquoteView(std::string_view text);
 // Maps the accented letters "éèêëàâäùûüîïôöÂÊÎÔÛÄËÏÖÜç" to "eeeeaaauuuiiooAEIOUAEIOUc"; every
 // other character (É, for one) stays as it is.
 std::string RemoveAccents(std::string_view text);
+// Keeps a value on one line: backslash, LF, CR and TAB become \\, \n, \r and \t (appended to
+// out, or returned). The journal of a session and the command line's output write values so.
+void AppendEscapedLineBreaks(std::string& out, std::string_view text);
+std::string EscapeLineBreaks(std::string_view text);
 // Every marker followed by two hexadecimal digits (either case) becomes the byte they give:
 // "%20" with '%' (addresses), "=E9" with '=' (quoted-printable). Anything else stays.
 std::string DecodeHexEscapes(std::string_view text, char marker);

@@ -21,20 +21,34 @@ namespace tess::gui {
 
 namespace {
 
-// The server, started by the system's interpreter, where Debian installs aiosmtpd.
-class SmtpSink {
+// A test server script run by the system's interpreter (where Debian installs aiosmtpd): it
+// prints its port on its first line and serves until its standard input closes.
+class ServerProcess {
  public:
-  explicit SmtpSink(double delaySeconds) {
-    process_.start("/usr/bin/python3",
-                   {TESSALINE_SOURCE_DIR "/tests/gui/smtp_sink.py", QString::number(delaySeconds)});
+  ServerProcess(const QString& script, const QStringList& arguments) {
+    process_.start("/usr/bin/python3", QStringList{script} + arguments);
     if (process_.waitForReadyRead(15000)) port_ = process_.readLine().trimmed().toInt();
   }
-  ~SmtpSink() {
+  ~ServerProcess() {
     process_.closeWriteChannel();
     if (!process_.waitForFinished(5000)) process_.kill();
     process_.waitForFinished();
   }
   int port() const { return port_; }
+
+ protected:
+  QProcess process_;
+
+ private:
+  int port_ = 0;
+};
+
+// Debian's aiosmtpd, each message taking delaySeconds; it prints a line per recipient.
+class SmtpSink : public ServerProcess {
+ public:
+  explicit SmtpSink(double delaySeconds)
+      : ServerProcess(TESSALINE_SOURCE_DIR "/tests/gui/smtp_sink.py",
+                      {QString::number(delaySeconds)}) {}
   // The messages received so far, by recipient.
   const std::map<QString, int>& Received() {
     while (process_.canReadLine()) {
@@ -50,28 +64,17 @@ class SmtpSink {
   }
 
  private:
-  QProcess process_;
-  int port_ = 0;
   std::map<QString, int> received_;
 };
 
 // The misbehaving server of the integration tests, with its options; it keeps every message it
-// accepts, one JSON line each, in the file record().
-class FaultServer {
+// accepts, one JSON line each, in the file record.
+class FaultServer : public ServerProcess {
  public:
-  FaultServer(const QString& record, const QStringList& options) : record_(record) {
-    process_.start("/usr/bin/python3",
-                   QStringList{TESSALINE_SOURCE_DIR "/tests/support/fault_smtp_server.py",
-                               "--record", record} +
-                       options);
-    if (process_.waitForReadyRead(15000)) port_ = process_.readLine().trimmed().toInt();
-  }
-  ~FaultServer() {
-    process_.closeWriteChannel();
-    if (!process_.waitForFinished(5000)) process_.kill();
-    process_.waitForFinished();
-  }
-  int port() const { return port_; }
+  FaultServer(const QString& record, const QStringList& options)
+      : ServerProcess(TESSALINE_SOURCE_DIR "/tests/support/fault_smtp_server.py",
+                      QStringList{"--record", record} + options),
+        record_(record) {}
   // The recipients of each message kept, in order.
   std::vector<QStringList> Messages() const {
     std::vector<QStringList> messages;
@@ -87,9 +90,7 @@ class FaultServer {
   }
 
  private:
-  QProcess process_;
   QString record_;
-  int port_ = 0;
 };
 
 std::string Addresses(int count) {
@@ -112,22 +113,12 @@ class RealServerTest : public QObject {
     QVERIFY2(sink.port() > 0, "aiosmtpd did not start (python3-aiosmtpd)");
 
     Program program;
-    program.host().SetScriptedAnswer(
-        [](const std::string&, const std::string&, int) { return mrOk; });
-    program.Start({});
-    QTRY_VERIFY(program.window().Started());
+    const int count = 30;
+    // Personalised: one message per recipient.
+    Prepare(program, count, "Bonjour {Prénom}", sink.port());
+    if (QTest::currentTestFailed()) return;
     MainForm& window = program.window();
     Workspace& ws = program.ws();
-    ws.settings().check_list = 0;
-    const int count = 30;
-    ws.recipients().SetRecipientsFile(test::WriteScratchFile("docs/amis.txt", Addresses(count)),
-                                      true, -1, -1);
-    ws.header().Subject = "Bonjour {Prénom}";  // personalised: one message per recipient
-    ws.project().TextBody = "Bonjour";
-    QVERIFY(ws.SaveProjectAs(test::ScratchHome() + "docs/amis.mlg"));
-    window.ShowMainPage(kSendPage);
-    window.findChild<QLineEdit*>("SmtpHostEdit")->setText(QString("127.0.0.1:%1").arg(sink.port()));
-    window.findChild<QLineEdit*>("SmtpSenderEdit")->setText("moi@example.com");
     window.findChild<QCheckBox*>("EmailsDbUseCb")->setChecked(false);
     window.findChild<QRadioButton*>("SendRb")->click();
 
@@ -182,23 +173,11 @@ class RealServerTest : public QObject {
     FaultServer server(record, {"--max-rcpt", "5"});
     QVERIFY2(server.port() > 0, "the fault server did not start");
     Program program;
-    program.host().SetScriptedAnswer(
-        [](const std::string&, const std::string&, int) { return mrOk; });
-    program.Start({});
-    QTRY_VERIFY(program.window().Started());
-    MainForm& window = program.window();
-    Workspace& ws = program.ws();
-    ws.settings().check_list = 0;
     const int count = 12;
-    ws.recipients().SetRecipientsFile(test::WriteScratchFile("docs/amis.txt", Addresses(count)),
-                                      true, -1, -1);
-    ws.header().Subject = "Nouvelles";  // the same for all: quick mode, batches of up to 100
-    ws.project().TextBody = "Bonjour";
-    QVERIFY(ws.SaveProjectAs(test::ScratchHome() + "docs/amis.mlg"));
-    window.ShowMainPage(kSendPage);
-    window.findChild<QLineEdit*>("SmtpHostEdit")
-        ->setText(QString("127.0.0.1:%1").arg(server.port()));
-    window.findChild<QLineEdit*>("SmtpSenderEdit")->setText("moi@example.com");
+    // The same message for all: quick mode, batches of up to 100.
+    Prepare(program, count, "Nouvelles", server.port());
+    if (QTest::currentTestFailed()) return;
+    MainForm& window = program.window();
     window.findChild<QCheckBox*>("QuickCb")->setChecked(true);
     window.findChild<QRadioButton*>("SendRb")->click();
     window.findChild<QPushButton*>("SendBut")->click();
@@ -215,6 +194,27 @@ class RealServerTest : public QObject {
     QCOMPARE(sizes, (std::vector<int>{5, 5, 2}));
     QCOMPARE(int(received.size()), count);
     for (const auto& [address, times] : received) QCOMPARE(times, 1);
+  }
+
+ private:
+  // The window started with a saved project of count recipients and this subject, on the
+  // sending page, its server 127.0.0.1:port.
+  void Prepare(Program& program, int count, const std::string& subject, int port) {
+    program.host().SetScriptedAnswer(
+        [](const std::string&, const std::string&, int) { return mrOk; });
+    program.Start({});
+    QTRY_VERIFY(program.window().Started());
+    Workspace& ws = program.ws();
+    ws.settings().check_list = 0;
+    ws.recipients().SetRecipientsFile(test::WriteScratchFile("docs/amis.txt", Addresses(count)),
+                                      true, -1, -1);
+    ws.header().Subject = subject;
+    ws.project().TextBody = "Bonjour";
+    QVERIFY(ws.SaveProjectAs(test::ScratchHome() + "docs/amis.mlg"));
+    MainForm& window = program.window();
+    window.ShowMainPage(kSendPage);
+    window.findChild<QLineEdit*>("SmtpHostEdit")->setText(QString("127.0.0.1:%1").arg(port));
+    window.findChild<QLineEdit*>("SmtpSenderEdit")->setText("moi@example.com");
   }
 };
 
