@@ -170,8 +170,9 @@ bool SendingSession::TakeJournal() {
       return false;
   }
   // A session that was interrupted after this project was opened (in another program) is
-  // settled before this one starts.
-  ws_.SettleInterruptedSession(lock);
+  // settled before this one starts; one that cannot be saved must not be overwritten (its
+  // error was shown).
+  if (!ws_.SettleInterruptedSession(lock)) return false;
   header_.sessionId = NewSessionId();
   header_.pid = ::getpid();
   header_.startedAt = Now();
