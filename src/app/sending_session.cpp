@@ -295,7 +295,8 @@ bool SendingSession::RunPass(SendPass pass, const std::vector<std::string>& only
     if (batch_.empty()) break;
     SendBatch();
     if (!journal_.Healthy()) {
-      throw std::runtime_error(Format(Lookup("qsJournalError"), {header_.sessionId}));
+      const std::string path = DeliveryJournal::PathFor(ws_.project_.FileName);
+      throw std::runtime_error(Format(Lookup("qsJournalError"), {path}));
     }
     if (n_.handled >= limit) break;
     if (n_.sincePause >= ws_.settings_.pause_count) {
