@@ -39,16 +39,8 @@ for binary in "$baseline" "$cli"; do
 done
 baseline=$(cd "$(dirname "$baseline")" && pwd)/$(basename "$baseline")
 cli=$(cd "$(dirname "$cli")" && pwd)/$(basename "$cli")
-missing=()
-[ -x /usr/sbin/smtp-sink ] || missing+=(postfix)
-command -v hyperfine >/dev/null || missing+=(hyperfine)
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=()
-  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -q
-  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+source bench/smtp_sink.sh
+install_missing /usr/sbin/smtp-sink=postfix hyperfine=hyperfine
 
 work=$(mktemp -d)
 projects=${JOURNAL_DIR:-$work}
@@ -93,15 +85,7 @@ open(folder + 'merge.html', 'w', encoding='utf-8').write(
     '<p>À bientôt à <b>{Ville}</b> !</p></body></html>\n')
 PY
 
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-sink_user=$(id -un)
-[ "$sink_user" = root ] && sink_user=nobody
-$pin /usr/sbin/smtp-sink -u "$sink_user" "127.0.0.1:$port" 64 &
-sink_pid=$!
-for _ in $(seq 50); do
-  python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 1)" 2>/dev/null && break
-  sleep 0.1
-done
+start_smtp_sink $pin
 
 cp "$work/registry.ini" "$settings"
 "$cli" project new "$work/pristine.mlg" --sender lettre@example.org \

@@ -39,16 +39,8 @@ if ! "$cli" --help | grep -q '^ *tessaline-cli send '; then
   echo "session_vs_python: $cli has no send command yet" >&2
   exit 1
 fi
-missing=()
-[ -x /usr/sbin/smtp-sink ] || missing+=(postfix)
-command -v hyperfine >/dev/null || missing+=(hyperfine)
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=()
-  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -q
-  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+source bench/smtp_sink.sh
+install_missing /usr/sbin/smtp-sink=postfix hyperfine=hyperfine
 
 work=$(mktemp -d)
 sink_pid=
@@ -113,16 +105,7 @@ plain_subject='Les nouvelles de la saison'
 merge_subject='{Prénom}, les nouvelles de la saison à {Ville}'
 
 # --- The server ---------------------------------------------------------------------------------
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-# -u: smtp-sink drops root privileges to this user once listening.
-sink_user=$(id -un)
-[ "$sink_user" = root ] && sink_user=nobody
-$pin /usr/sbin/smtp-sink -u "$sink_user" "127.0.0.1:$port" 64 &
-sink_pid=$!
-for _ in $(seq 50); do
-  python3 -c "import socket,sys; socket.create_connection(('127.0.0.1', $port), 1)" 2>/dev/null && break
-  sleep 0.1
-done
+start_smtp_sink $pin
 
 sender=lettre@example.org
 cp "$work/pristine/registry.ini" "$settings"

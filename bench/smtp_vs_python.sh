@@ -19,13 +19,8 @@ if [ ! -x "$bench" ]; then
   echo "smtp_vs_python: no bench binary at $bench (build the smtp_bench target)" >&2
   exit 1
 fi
-if [ ! -x /usr/sbin/smtp-sink ]; then
-  sudo_cmd=()
-  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -q
-  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends postfix
-fi
+source bench/smtp_sink.sh
+install_missing /usr/sbin/smtp-sink=postfix
 
 work=$(mktemp -d)
 sink_pid=
@@ -35,16 +30,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-# -u: smtp-sink drops root privileges to this user once listening.
-sink_user=$(id -un)
-[ "$sink_user" = root ] && sink_user=nobody
-/usr/sbin/smtp-sink -u "$sink_user" "127.0.0.1:$port" 64 &
-sink_pid=$!
-for _ in $(seq 50); do
-  python3 -c "import socket,sys; socket.create_connection(('127.0.0.1', $port), 1)" 2>/dev/null && break
-  sleep 0.1
-done
+start_smtp_sink
 
 "$bench" --write-message "$work/message.eml" "$size"
 read -r cpp_count cpp_seconds _ < <("$bench" --run "127.0.0.1:$port" "$count" "$work/message.eml")

@@ -17,6 +17,9 @@ namespace {
 constexpr std::string_view kMagic = "tessaline-journal";
 constexpr std::string_view kFormatVersion = "1";
 constexpr auto kFlushInterval = std::chrono::milliseconds(100);
+// The mark that the store of addresses already sent to holds every outcome.
+constexpr std::string_view kStoredRecord = "stored\n";
+constexpr std::string_view kStoredKind = kStoredRecord.substr(0, kStoredRecord.size() - 1);
 
 std::vector<std::string_view> SplitFields(std::string_view line) {
   std::vector<std::string_view> fields;
@@ -190,7 +193,7 @@ std::optional<JournalContents> ParseJournal(std::string_view text) {
       if (!ParseCounts(f, contents.counts)) continue;
       contents.lastGroupStart = groupStart;
       groupStart = contents.outcomes.size();
-    } else if (f[0] == "stored") {
+    } else if (f[0] == kStoredKind) {
       contents.storeSaved = true;
     }
   }
@@ -343,8 +346,14 @@ void DeliveryJournal::Settled(const std::vector<JournalOutcome>& outcomes,
 }
 
 void DeliveryJournal::StoreSaved() {
-  Write("stored\n");
+  Write(std::string(kStoredRecord));
   Sync();
+}
+
+bool DeliveryJournal::MarkStoreSaved(FileLock& lock) {
+  return lock.Locked() && ::lseek(lock.fd(), 0, SEEK_END) >= 0 &&
+         WriteAll(lock.fd(), kStoredRecord.data(), kStoredRecord.size()) &&
+         ::fdatasync(lock.fd()) == 0;
 }
 
 void DeliveryJournal::Sync() {

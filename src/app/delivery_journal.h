@@ -172,6 +172,9 @@ class DeliveryJournal {
   void Settled(const std::vector<JournalOutcome>& outcomes, const JournalCounts& counts);
   // The store of addresses already sent to was saved with every outcome.
   void StoreSaved();
+  // The same mark, appended to the journal of an interrupted session held by lock while it is
+  // settled, and flushed. False when it could not be written.
+  static bool MarkStoreSaved(FileLock& lock);
   // Flushes to the disk now (before a wait, at the end).
   void Sync();
   // The session is settled: the file is removed, then unlocked.

@@ -1,7 +1,6 @@
 #include "app/session_recovery.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -134,10 +133,7 @@ bool SessionRecovery::SettleStore(FileLock& lock) {
     return false;
   }
   // Marked in the journal, so that settling it again does not count these sends twice.
-  const std::string mark = "stored\n";
-  if (::lseek(lock.fd(), 0, SEEK_END) >= 0 && WriteAll(lock.fd(), mark.data(), mark.size())) {
-    ::fdatasync(lock.fd());
-  }
+  DeliveryJournal::MarkStoreSaved(lock);
   return true;
 }
 
