@@ -7,8 +7,8 @@
 
 #include "app/history_report.h"
 #include "app/project_file.h"
-#include "util/text_tools.h"
 #include "platform/folders.h"
+#include "util/text_tools.h"
 
 namespace tess {
 
@@ -98,12 +98,12 @@ std::string SessionEndLine(const Workspace& workspace, Workspace::SessionEnd end
       break;
   }
   if (n.uncertain > 0) {
-    line += " " + std::to_string(n.uncertain) +
-            " deliveries uncertain (never re-sent): " + command + " --uncertain lists them.";
+    line += " " + std::to_string(n.uncertain) + (n.uncertain == 1 ? " delivery" : " deliveries") +
+            " uncertain (never re-sent): " + command + " --uncertain lists them.";
   }
   if (n.deferred > 0) {
-    line += " " + std::to_string(n.deferred) +
-            " addresses deferred by the server: the next send tries them first.";
+    line += " " + std::to_string(n.deferred) + (n.deferred == 1 ? " address" : " addresses") +
+            " deferred by the server: the next send tries them first.";
   }
   return line + "\n";
 }
