@@ -18,12 +18,16 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr char kBase64Alphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr size_t kBase64LineBytes = 57;
-constexpr size_t kSoftBreakColumn = 76;
+// RFC 2045 6.7: an encoded line holds at most 76 characters.
+constexpr size_t kQpLineLimit = 76;
 // RFC 2047: an encoded word is at most 75 characters, a line holding encoded words at most 76.
 constexpr size_t kMaxEncodedWord = 75;
 constexpr size_t kMaxEncodedLine = 76;
-// RFC 5322: no line may exceed 998 characters.
+// RFC 5322 2.1.1: a line must not exceed 998 characters and should not exceed 78.
 constexpr size_t kMaxLine = 998;
+constexpr size_t kFoldColumn = 78;
+// A file name longer than this goes out in the forms that can be folded.
+constexpr size_t kPlainParameterLength = 60;
 
 class EngineRandom : public MimeRandom {
  public:
@@ -50,6 +54,13 @@ char RandomLetter(MimeRandom& random) { return static_cast<char>('a' + random.Be
 
 // Quoted-printable keeps printable ASCII except "=" as it is.
 bool IsQpLiteral(unsigned char c) { return c >= 32 && c <= 126 && c != '='; }
+
+// Whether the text ends a line at i: the end of the text, or a line break (a CR is dropped
+// on the way).
+bool EndsLine(std::string_view text, size_t i) {
+  while (i < text.size() && text[i] == '\r') ++i;
+  return i == text.size() || text[i] == '\n';
+}
 
 bool IsPrintableAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char ch) {
@@ -198,53 +209,31 @@ std::string EncodedWords(std::string_view bytes, MessageCharset charset, bool ph
   return out;
 }
 
-bool IsAddressHeader(std::string_view name) {
-  return SameTextNoCase(name, "From") || SameTextNoCase(name, "To") ||
-         SameTextNoCase(name, "Reply-To");
+// RFC 5322 atext: what a display name may hold without quotes, besides blanks.
+bool IsAtext(unsigned char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'*+-/=?^_`{|}~").find(static_cast<char>(c)) !=
+         std::string_view::npos;
 }
 
-std::string_view RightTrimmed(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
-  return text;
-}
-
-// 'name <address>': the name, encoded when it needs it, and the address as it is.
-std::string EncodeMailbox(std::string_view name, std::string_view value, MessageCharset charset) {
-  std::string_view trimmed = RightTrimmed(value);
-  size_t open = trimmed.rfind('<');
-  bool hasAddress = !trimmed.empty() && trimmed.back() == '>' && open != std::string_view::npos;
-  // A value without "<...>" that holds an "@" is a bare address: encoding it would break it.
-  if (!hasAddress && trimmed.find('@') != std::string_view::npos) return std::string(value);
-  std::string_view display = TrimView(hasAddress ? trimmed.substr(0, open) : trimmed);
-  if (display.empty() || IsPrintableAscii(display)) return std::string(value);
-  // Encoded words may not stand inside a quoted string; the quotes are no longer needed.
-  if (display.size() >= 2 && display.front() == '"' && display.back() == '"') {
-    display = display.substr(1, display.size() - 2);
-  }
-  std::string out = EncodedWords(ConvertFromUtf8(display, charset), charset, true, name.size() + 2);
-  if (!hasAddress) return out;
-  std::string_view address = trimmed.substr(open);
-  size_t lastBreak = out.rfind("\r\n");
-  size_t lastLine =
-      lastBreak == std::string::npos ? name.size() + 2 + out.size() : out.size() - lastBreak - 2;
-  out += lastLine + 1 + address.size() > kMaxEncodedLine ? "\r\n " : " ";
-  out += address;
-  return out;
-}
+// Text a reader would take for an encoded word if it stood as it is.
+bool LooksEncoded(std::string_view text) { return text.find("=?") != std::string_view::npos; }
 
 // A value too long for one line, folded before blanks (which the folding keeps, so readers
-// unfold it to the same text). A stretch without a blank cannot be folded and stays as it is.
+// unfold it to the same text): lines of at most 78 characters where the words allow. A blank
+// that no word follows is never carried alone to a line of its own.
 std::string FoldedAtBlanks(std::string_view value, size_t firstLineUsed) {
-  if (firstLineUsed + value.size() <= kMaxLine) return std::string(value);
+  if (firstLineUsed + value.size() <= kFoldColumn) return std::string(value);
   std::string out;
+  out.reserve(value.size() + value.size() / 32);
   size_t lineUsed = firstLineUsed;
   size_t start = 0;
   while (start < value.size()) {
     // The next blank after start, so that each piece is a blank followed by a word.
     size_t next = value.find_first_of(" \t", start + 1);
     if (next == std::string_view::npos) next = value.size();
-    size_t piece = next - start;
-    if (start > 0 && lineUsed + piece > kMaxLine) {
+    const size_t piece = next - start;
+    if (start > 0 && piece > 1 && lineUsed + piece > kFoldColumn) {
       out += "\r\n";
       lineUsed = 0;
     }
@@ -253,6 +242,72 @@ std::string FoldedAtBlanks(std::string_view value, size_t firstLineUsed) {
     start = next;
   }
   return out;
+}
+
+// The longest run of characters without a blank: a word that long cannot be folded.
+size_t LongestWord(std::string_view text) {
+  size_t longest = 0;
+  size_t run = 0;
+  for (char c : text) {
+    run = c == ' ' || c == '\t' ? 0 : run + 1;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
+// A quoted-string as RFC 5322 writes it: between double quotes, "\" and '"' escaped.
+std::string QuotedString(std::string_view text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  quoted += '"';
+  return quoted;
+}
+
+// The content of a well-formed quoted-string ('"Dupont, Jean"' gives 'Dupont, Jean'); text that
+// is not one is returned as it is.
+std::string Unquoted(std::string_view text) {
+  if (text.size() < 2 || text.front() != '"' || text.back() != '"') return std::string(text);
+  std::string content;
+  for (size_t i = 1; i + 1 < text.size(); ++i) {
+    if (text[i] == '"') return std::string(text);  // a quote that ends the string early
+    if (text[i] == '\\') {
+      if (i + 2 == text.size()) return std::string(text);  // escapes the closing quote
+      ++i;
+    }
+    content += text[i];
+  }
+  return content;
+}
+
+// A display name as a phrase: as it is when it is words of atext, a quoted-string when it
+// holds specials, encoded words when it holds anything but printable ASCII.
+std::string PhraseOf(std::string_view display, MessageCharset charset, size_t lineUsed) {
+  const std::string name = Unquoted(TrimView(display));
+  if (!IsPrintableAscii(name) || LooksEncoded(name)) {
+    return EncodedWords(ConvertFromUtf8(name, charset), charset, true, lineUsed);
+  }
+  const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
+    return c == ' ' || IsAtext(static_cast<unsigned char>(c));
+  });
+  return plain ? name : QuotedString(name);
+}
+
+// An address as it may stand between angle brackets: whatever could close the brackets, start
+// a comment or separate a second address is left out, so that list data can never add one.
+std::string AngleAddress(std::string_view address) {
+  std::string kept;
+  for (char ch : TrimView(address)) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c <= ' ' || c == 127 ||
+        std::string_view("<>(),;:\\\"").find(ch) != std::string_view::npos) {
+      continue;
+    }
+    kept += ch;
+  }
+  return kept;
 }
 
 }  // namespace
@@ -283,32 +338,40 @@ std::string NewUniquePart(MimeRandom& random) {
 std::string QuotedPrintable(std::string_view text, bool softBreaks) {
   std::string out;
   out.reserve(text.size() + text.size() / 8 + 16);
-  size_t lineStart = 0;
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
+  size_t lineLength = 0;  // characters on the encoded line so far
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    const auto c = static_cast<unsigned char>(ch);
     if (c == '\r') continue;
     if (c == '\n') {
       out += "\r\n";
-      lineStart = out.size();
+      lineLength = 0;
       continue;
     }
-    if (IsQpLiteral(c)) {
+    // A blank that ends a line would be lost to any transport that trims lines: RFC 2045
+    // wants it encoded.
+    bool literal = IsQpLiteral(c) && !(c == ' ' && EndsLine(text, i + 1));
+    size_t width = literal ? 1 : 3;
+    // A line holds at most 76 characters, the "=" of a soft break included.
+    if (softBreaks && lineLength > 0 &&
+        lineLength + width > (EndsLine(text, i + 1) ? kQpLineLimit : kQpLineLimit - 1)) {
+      out += "=\r\n";
+      lineLength = 0;
+    }
+    // A line never begins with a bare "." (the SMTP end of data) nor with "From " (which
+    // mailbox files rewrite).
+    if (lineLength == 0 && (ch == '.' || (ch == 'F' && text.substr(i, 5) == "From "))) {
+      literal = false;
+      width = 3;
+    }
+    if (literal) {
       out += ch;
     } else {
       out += '=';
       out += kHexDigits[c >> 4];
       out += kHexDigits[c & 15];
     }
-    size_t length = out.size() - lineStart;
-    if (length == 1 && ch == '.') {
-      out.back() = '=';
-      out += "2E";
-      length = 3;
-    }
-    if (softBreaks && length >= kSoftBreakColumn) {
-      out += "=\r\n";
-      lineStart = out.size();
-    }
+    lineLength += width;
   }
   return out;
 }
@@ -376,17 +439,151 @@ std::string ConvertFromUtf8(std::string_view text, MessageCharset charset) {
   return ConvertValidUtf8(utf8, charset);
 }
 
+bool IsMailboxHeader(std::string_view name) {
+  return SameTextNoCase(name, "From") || SameTextNoCase(name, "To") ||
+         SameTextNoCase(name, "Reply-To");
+}
+
+MailboxParts SplitMailboxValue(std::string_view value) {
+  std::string_view trimmed = TrimView(value);
+  const size_t open = trimmed.rfind('<');
+  if (!trimmed.empty() && trimmed.back() == '>' && open != std::string_view::npos) {
+    return {trimmed.substr(0, open), trimmed.substr(open + 1, trimmed.size() - open - 2), true};
+  }
+  if (trimmed.find('@') != std::string_view::npos) return {{}, trimmed, false};
+  return {trimmed, {}, false};
+}
+
+std::string EncodeMailbox(std::string_view headerName, const MailboxParts& mailbox,
+                          std::string_view charset) {
+  const std::string address = AngleAddress(JoinLineBreaks(mailbox.address));
+  if (!mailbox.bracketed && !address.empty()) return address;
+  const size_t used = headerName.size() + 2;
+  std::string out = PhraseOf(JoinLineBreaks(mailbox.name), CharsetOfName(charset), used);
+  if (!mailbox.bracketed) return out;
+  if (out.empty()) return "<" + address + ">";
+  const size_t lastBreak = out.rfind("\r\n");
+  const size_t lastLine =
+      lastBreak == std::string::npos ? used + out.size() : out.size() - lastBreak - 2;
+  const bool encoded = out.starts_with("=?");
+  // Encoded words keep their lines short themselves; a plain name folds with its address.
+  if (encoded) {
+    out += lastLine + 3 + address.size() > kMaxEncodedLine ? "\r\n <" : " <";
+    return out + address + ">";
+  }
+  return FoldedAtBlanks(out + " <" + address + ">", used);
+}
+
 std::string EncodeHeaderValue(std::string_view name, std::string_view value,
                               std::string_view charset) {
-  std::string oneLine(value);
-  std::replace_if(
-      oneLine.begin(), oneLine.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-  if (IsPrintableAscii(oneLine)) return FoldedAtBlanks(oneLine, name.size() + 2);
+  if (IsMailboxHeader(name)) return EncodeMailbox(name, SplitMailboxValue(value), charset);
+  const std::string oneLine = JoinLineBreaks(value);
+  const size_t used = name.size() + 2;
   MessageCharset set = CharsetOfName(charset);
-  if (IsAddressHeader(name)) return EncodeMailbox(name, oneLine, set);
   std::string converted = ConvertFromUtf8(oneLine, set);
-  if (IsPrintableAscii(converted)) return FoldedAtBlanks(converted, name.size() + 2);
-  return EncodedWords(converted, set, false, name.size() + 2);
+  // A word too long for any line can only be carried by encoded words, which split anywhere.
+  if (IsPrintableAscii(converted) && !LooksEncoded(converted) &&
+      used + LongestWord(converted) <= kMaxLine) {
+    return FoldedAtBlanks(converted, used);
+  }
+  return EncodedWords(converted, set, false, used);
+}
+
+std::string NameParameter(std::string_view fileName) {
+  const std::string name = ConvertFromUtf8(JoinLineBreaks(fileName), MessageCharset::Utf8);
+  if (IsPrintableAscii(name) && !LooksEncoded(name) && name.size() <= kPlainParameterLength) {
+    return "name=" + QuotedString(name);
+  }
+  // Not allowed by RFC 2047 inside quotes, but what the readers that ignore RFC 2231 expect.
+  return "name=\"" + EncodedWords(name, MessageCharset::Utf8, true, 7) + "\"";
+}
+
+std::string FilenameParameter(std::string_view fileName) {
+  const std::string name = ConvertFromUtf8(JoinLineBreaks(fileName), MessageCharset::Utf8);
+  if (IsPrintableAscii(name) && name.size() <= kPlainParameterLength) {
+    return "filename=" + QuotedString(name);
+  }
+  // RFC 2231: the UTF-8 bytes percent-encoded, in numbered sections when they make a long line.
+  std::vector<std::string> units;
+  size_t encodedSize = 0;
+  for (char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       std::string_view("!#$&+-.^_`|~").find(ch) != std::string_view::npos;
+    units.push_back(plain ? std::string(1, ch)
+                          : std::string{'%', kHexDigits[c >> 4], kHexDigits[c & 15]});
+    encodedSize += units.back().size();
+  }
+  constexpr std::string_view kCharsetPrefix = "UTF-8''";
+  if (1 + 10 + kCharsetPrefix.size() + encodedSize <= kFoldColumn) {
+    std::string single = "filename*=" + std::string(kCharsetPrefix);
+    for (const std::string& unit : units) single += unit;
+    return single;
+  }
+  std::string out;
+  std::string section;
+  int number = 0;
+  auto startSection = [&] {
+    section = "filename*" + std::to_string(number) + "*=";
+    if (number == 0) section += kCharsetPrefix;
+  };
+  startSection();
+  for (const std::string& unit : units) {
+    // A continuation line: its blank, the section and the ";" that separates it from the next.
+    if (1 + section.size() + unit.size() + 1 > kFoldColumn) {
+      out += section + ";\r\n ";
+      ++number;
+      startSection();
+    }
+    section += unit;
+  }
+  return out + section;
+}
+
+std::string UriForHeader(std::string_view uri) {
+  const std::string oneLine = JoinLineBreaks(uri);
+  std::string out;
+  out.reserve(oneLine.size());
+  for (char ch : TrimView(oneLine)) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      std::string_view("-._~:/?#[]@!$&'()*+;=%").find(ch) != std::string_view::npos;
+    if (kept) {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHexDigits[c >> 4];
+      out += kHexDigits[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string ListUnsubscribeValue(std::string_view mailAddress, std::string_view webAddress) {
+  std::vector<std::string> uris;
+  std::string_view mail = TrimView(mailAddress);
+  if (StartsWithNoCase(mail, "mailto:")) mail.remove_prefix(7);
+  if (!TrimView(mail).empty()) uris.push_back("<mailto:" + UriForHeader(mail) + ">");
+  if (!TrimView(webAddress).empty()) uris.push_back("<" + UriForHeader(webAddress) + ">");
+  constexpr size_t kNameLength = 18;  // "List-Unsubscribe: "
+  std::string value;
+  size_t lineUsed = kNameLength;
+  for (const std::string& uri : uris) {
+    if (!value.empty()) {
+      value += ",";
+      ++lineUsed;
+      // Each address on a line of its own when the two do not fit one.
+      if (lineUsed + 1 + uri.size() > kFoldColumn) {
+        value += "\r\n";
+        lineUsed = 0;
+      }
+      value += ' ';
+      ++lineUsed;
+    }
+    value += uri;
+    lineUsed += uri.size();
+  }
+  return value;
 }
 
 std::string ContentTypeFor(std::string_view extension) {

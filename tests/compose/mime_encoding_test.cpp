@@ -57,19 +57,30 @@ TEST(QuotedPrintableTest, EncodesAsBodiesAreSent) {
       {"a\r\nb", true, "a\r\nb"},
       {"a\nb\n", true, "a\r\nb\r\n"},
       {"a\rb", true, "ab"},
-      {"trailing  \n", true, "trailing  \r\n"},
+      // A blank that ends a line is encoded, the last one only.
+      {"trailing  \n", true, "trailing =20\r\n"},
+      {"Ligne   ", true, "Ligne  =20"},
+      {"tab\t\r\n", true, "tab=09\r\n"},
       {".", true, "=2E"},
       {"a\n.\nb", true, "a\r\n=2E\r\nb"},
       {".dot\r\n..", true, "=2Edot\r\n=2E."},
       {" .", true, " ."},
-      {x100, true, x76 + "=\r\n" + std::string(24, 'x')},
+      {"From me\nFrom you", true, "=46rom me\r\n=46rom you"},
+      {"Fromage", true, "Fromage"},
+      // At most 76 characters on a line, the "=" of a soft break counted.
+      {x100, true, x75 + "=\r\n" + std::string(25, 'x')},
       {x100, false, x100},
-      {x76, true, x76 + "=\r\n"},
-      // A last escape takes the line past 76 before the break.
-      {x75 + "\xC3\xA9", true, x75 + "=C3=\r\n=A9"},
+      {x76, true, x76},
+      {x76 + "\n", true, x76 + "\r\n"},
+      {x76 + "x", true, x75 + "=\r\nxx"},
+      // An escape is never split, and does not pass the limit.
+      {x75 + "\xC3\xA9", true, x75 + "=\r\n=C3=A9"},
+      {std::string(73, 'x') + "\xC3", true, std::string(73, 'x') + "=C3"},
+      {std::string(73, 'x') + "\xC3" + "y", true, std::string(73, 'x') + "=\r\n=C3y"},
+      {x75 + " ", true, x75 + "=\r\n=20"},
       {x75 + "\n", true, x75 + "\r\n"},
       // The dot rule applies again after a soft break.
-      {std::string(80, '.'), true, "=2E" + std::string(73, '.') + "=\r\n=2E" + "....."},
+      {std::string(80, '.'), true, "=2E" + std::string(72, '.') + "=\r\n=2E" + "......"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(QuotedPrintable(c.text, c.softBreaks), c.expected) << c.text;
@@ -84,7 +95,7 @@ TEST(QuotedPrintableTest, LongInputKeepsShortLines) {
   while (start <= encoded.size()) {
     size_t end = encoded.find("\r\n", start);
     if (end == std::string::npos) end = encoded.size();
-    ASSERT_LE(end - start, 79u);
+    ASSERT_LE(end - start, 76u);
     ASSERT_EQ(encoded.substr(start, end - start).find_first_of("\r\n"), std::string::npos);
     start = end + 2;
   }
@@ -163,7 +174,10 @@ TEST(EncodeHeaderValueTest, EncodedWordsOnlyWhereNeeded) {
       {"Subject", "\xC5\x81\xC3\xB3\x64\xC5\xBA", "ISO-8859-1", "=?ISO-8859-1?Q?=3F=F3d=3F?="},
       {"Subject", "a\tb", "UTF-8", "=?UTF-8?Q?a=09b?="},
       // Line breaks from recipient data never reach the header.
-      {"Subject", "Hi\r\nBcc: x@example.org", "UTF-8", "Hi  Bcc: x@example.org"},
+      {"Subject", "Hi\r\nBcc: x@example.org", "UTF-8", "Hi Bcc: x@example.org"},
+      {"Subject", "Hi\n\nthere", "UTF-8", "Hi  there"},
+      // Text that would read as an encoded word is encoded itself.
+      {"Subject", "=?UTF-8?Q?x?=", "UTF-8", "=?UTF-8?Q?=3D=3FUTF-8=3FQ=3Fx=3F=3D?="},
       {"Subject", "Caf\xC3\xA9\nBcc: x", "UTF-8", "=?UTF-8?Q?Caf=C3=A9_Bcc:_x?="},
       {"From", "Zo\xC3\xA9 Dupont <zoe@example.org>", "ISO-8859-1",
        "=?ISO-8859-1?Q?Zo=E9_Dupont?= <zoe@example.org>"},
@@ -172,6 +186,21 @@ TEST(EncodeHeaderValueTest, EncodedWordsOnlyWhereNeeded) {
       {"To", "Anne <ann\xC3\xA9@example.org>", "UTF-8", "Anne <ann\xC3\xA9@example.org>"},
       {"To", "ann\xC3\xA9@example.org", "UTF-8", "ann\xC3\xA9@example.org"},
       {"To", "Ren\xC3\xA9", "UTF-8", "=?UTF-8?Q?Ren=C3=A9?="},
+      // Display names with specials are quoted-strings, so list data never adds an address.
+      {"From", "Dupont, Jean <s@x.fr>", "UTF-8", "\"Dupont, Jean\" <s@x.fr>"},
+      {"From", "\"Dupont, Jean\" <s@x.fr>", "UTF-8", "\"Dupont, Jean\" <s@x.fr>"},
+      {"To", "Jean Bcc: evil@evil.example <j@x.fr>", "UTF-8",
+       "\"Jean Bcc: evil@evil.example\" <j@x.fr>"},
+      {"To", "Eve <eve@evil.example>, \"M <j@x.fr>", "UTF-8",
+       "\"Eve <eve@evil.example>, \\\"M\" <j@x.fr>"},
+      {"To", "back\\slash <j@x.fr>", "UTF-8", "\"back\\\\slash\" <j@x.fr>"},
+      {"To", "O'Neil J. <j@x.fr>", "UTF-8", "\"O'Neil J.\" <j@x.fr>"},
+      {"To", "=?UTF-8?Q?x?= <j@x.fr>", "UTF-8", "=?UTF-8?Q?=3D=3FUTF-8=3FQ=3Fx=3F=3D?= <j@x.fr>"},
+      {"To", " <j@x.fr>", "UTF-8", "<j@x.fr>"},
+      // The address loses what could close its brackets or add a second one.
+      {"To", "Anne <a@b.org>, c@d.org>", "UTF-8", "Anne <a@b.orgc@d.org>"},
+      {"To", "a@b.org, c@d.org", "UTF-8", "a@b.orgc@d.org"},
+      {"To", "Anne <a@b.org\r\nBcc: c@d.org>", "UTF-8", "Anne <a@b.orgBccc@d.org>"},
       // A display name in a subject is ordinary text.
       {"Subject", "Zo\xC3\xA9 <x@y>", "UTF-8", "=?UTF-8?Q?Zo=C3=A9_<x@y>?="},
   };
@@ -251,7 +280,7 @@ TEST(EncodeHeaderValueTest, PlainValuesFoldOnlyPastTheLineLimit) {
   std::string folded = EncodeHeaderValue("Subject", subject, "UTF-8");
   size_t lineStart = 0, lineUsed = 9, lines = 1;
   for (size_t end; (end = folded.find("\r\n", lineStart)) != std::string::npos; ++lines) {
-    EXPECT_LE(lineUsed + end - lineStart, 998u);
+    EXPECT_LE(lineUsed + end - lineStart, 78u);
     EXPECT_EQ(folded[end + 2], ' ');  // a continuation line begins with its blank
     lineStart = end + 2;
     lineUsed = 0;
@@ -262,7 +291,105 @@ TEST(EncodeHeaderValueTest, PlainValuesFoldOnlyPastTheLineLimit) {
     if (c != '\r' && c != '\n') unfolded += c;
   }
   EXPECT_EQ(unfolded, subject);
-  EXPECT_EQ(EncodeHeaderValue("Subject", subject.substr(0, 989), "UTF-8"), subject.substr(0, 989));
+  EXPECT_EQ(EncodeHeaderValue("Subject", subject.substr(0, 69), "UTF-8"), subject.substr(0, 69));
+  EXPECT_NE(EncodeHeaderValue("Subject", subject.substr(0, 70), "UTF-8"), subject.substr(0, 70));
+}
+
+// A word no line can hold goes out as encoded words, which may split anywhere.
+TEST(EncodeHeaderValueTest, WordTooLongForALineIsEncoded) {
+  const std::string word(1200, 'w');
+  const std::string encoded = EncodeHeaderValue("Subject", "Hello " + word, "UTF-8");
+  std::string label;
+  EXPECT_EQ(DecodeWords(encoded, 9, label), "Hello " + word);
+  const std::string fits(900, 'w');
+  EXPECT_EQ(EncodeHeaderValue("Subject", fits, "UTF-8"), fits);
+}
+
+TEST(FileNameParametersTest, AsciiQuotedOtherwiseEncoded) {
+  struct Case {
+    std::string fileName;
+    std::string name;      // NameParameter
+    std::string filename;  // FilenameParameter
+  };
+  const Case cases[] = {
+      {"notes.txt", "name=\"notes.txt\"", "filename=\"notes.txt\""},
+      {"a \"b\".txt", "name=\"a \\\"b\\\".txt\"", "filename=\"a \\\"b\\\".txt\""},
+      {"pi\xC3\xA8"
+       "ce.pdf",
+       "name=\"=?UTF-8?Q?pi=C3=A8ce=2Epdf?=\"", "filename*=UTF-8''pi%C3%A8ce.pdf"},
+      // Not UTF-8: read as Windows-1252.
+      {"pi\xE8"
+       "ce.pdf",
+       "name=\"=?UTF-8?Q?pi=C3=A8ce=2Epdf?=\"", "filename*=UTF-8''pi%C3%A8ce.pdf"},
+      {"a\r\nb.txt", "name=\"a b.txt\"", "filename=\"a b.txt\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NameParameter(c.fileName), c.name) << c.fileName;
+    EXPECT_EQ(FilenameParameter(c.fileName), c.filename) << c.fileName;
+  }
+}
+
+// A long name is split into numbered sections on lines of at most 78 characters, which put
+// together give the whole name back.
+TEST(FileNameParametersTest, LongNamesGoInSections) {
+  std::string fileName;
+  for (int i = 0; i < 20; ++i) fileName += "r\xC3\xA9sum\xC3\xA9 ";
+  fileName += ".pdf";
+  const std::string parameter = FilenameParameter(fileName);
+  std::string joined;
+  size_t start = 0;
+  for (int section = 0; start < parameter.size(); ++section) {
+    size_t end = parameter.find("\r\n", start);
+    if (end == std::string::npos) end = parameter.size();
+    std::string line = parameter.substr(start, end - start);
+    EXPECT_LE(line.size(), 78u) << line;
+    if (section > 0) line.erase(0, 1);  // the blank of the continuation line
+    if (!line.empty() && line.back() == ';') line.pop_back();
+    const std::string head = "filename*" + std::to_string(section) + "*=";
+    ASSERT_EQ(line.rfind(head, 0), 0u) << line;
+    joined += line.substr(head.size());
+    start = end + 2;
+  }
+  std::string decoded;
+  ASSERT_EQ(joined.rfind("UTF-8''", 0), 0u);
+  for (size_t i = 7; i < joined.size(); ++i) {
+    if (joined[i] == '%') {
+      decoded += static_cast<char>(std::stoi(joined.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      decoded += joined[i];
+    }
+  }
+  EXPECT_EQ(decoded, fileName);
+  const std::string name = NameParameter(fileName);
+  EXPECT_EQ(name.rfind("name=\"=?UTF-8?Q?", 0), 0u);
+  EXPECT_NE(name.find("\r\n "), std::string::npos);
+}
+
+TEST(ListUnsubscribeValueTest, BothFormsPersonalisedAndSafe) {
+  struct Case {
+    const char* mail;
+    const char* web;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"", "", ""},
+      {"stop@x.fr", "", "<mailto:stop@x.fr>"},
+      {"mailto:stop@x.fr?subject=stop", "", "<mailto:stop@x.fr?subject=stop>"},
+      {"MAILTO:stop@x.fr", "", "<mailto:stop@x.fr>"},
+      {"", "https://x.fr/u?e=a@b.fr", "<https://x.fr/u?e=a@b.fr>"},
+      {"stop@x.fr", "https://x.fr/u", "<mailto:stop@x.fr>, <https://x.fr/u>"},
+      // Merged data can neither close the brackets nor add an address.
+      {"stop+a b>,<evil@e.org@x.fr", "", "<mailto:stop+a%20b%3E%2C%3Cevil@e.org@x.fr>"},
+      {"", "https://x.fr/u?n=Ren\xC3\xA9\r\n", "<https://x.fr/u?n=Ren%C3%A9>"},
+      {"", "https://x.fr/u?e=a%40b", "<https://x.fr/u?e=a%40b>"},
+      {"stop@x.fr", "https://exemple.fr/desinscription?adresse=jean.dupont@exemple.fr",
+       "<mailto:stop@x.fr>,\r\n "
+       "<https://exemple.fr/desinscription?adresse=jean.dupont@exemple.fr>"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ListUnsubscribeValue(c.mail, c.web), c.expected) << c.mail << " " << c.web;
+  }
 }
 
 TEST(ContentTypeForTest, KnownExtensionsInAnyCase) {
