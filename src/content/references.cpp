@@ -110,8 +110,37 @@ std::string ResolveForSending(std::string_view ref, std::string_view base) {
   return AbsoluteUrl(ref, base);
 }
 
+namespace {
+
+// A file name as the left part of a message identifier (RFC 5322 dot-atom-text, which a "cid:"
+// address also carries as it is): letters, digits, "-" and inner single dots stay; every other
+// byte, "_" included, is written "_XX", so two names never give the same identifier.
+std::string IdentifierOfFileName(std::string_view name) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string id;
+  id.reserve(name.size() + 16);
+  for (size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    const bool innerDot = c == '.' && i > 0 && i + 1 < name.size() && name[i - 1] != '.';
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+        innerDot) {
+      id += static_cast<char>(c);
+    } else {
+      id += '_';
+      id += kHex[c >> 4];
+      id += kHex[c & 15];
+    }
+  }
+  return id;
+}
+
+}  // namespace
+
 std::string ContentId(std::string_view ref) {
-  if (IsLocalPath(ref)) return std::string(ref.substr(ref.rfind('/') + 1));
+  if (IsLocalPath(ref)) {
+    std::string name = IdentifierOfFileName(ref.substr(ref.rfind('/') + 1));
+    return (name.empty() ? "_" : name) + "@" + std::string(kEmbeddedIdDomain);
+  }
   if (IsCid(ref)) return std::string(ref.substr(4));
   return std::string(ref);
 }

@@ -49,8 +49,13 @@ std::string ResolveForDisplay(std::string_view ref, std::string_view base);
 // other base it is made absolute with AbsoluteUrl.
 std::string ResolveForSending(std::string_view ref, std::string_view base);
 
-// The name an embedded object goes by in "Content-ID" and "cid:" references: the file name of
-// a local path, the rest of a "cid:" reference, any other reference as it is.
+// The right part of the identifiers ContentId makes for local files.
+inline constexpr std::string_view kEmbeddedIdDomain = "tessaline";
+
+// The name an embedded object goes by in "Content-ID" and "cid:" references. For a local path
+// it is made of its file name as a valid message identifier, the same in both places with no
+// encoding: "logo été.png" gives "logo_20_C3_A9t_C3_A9.png@tessaline". The rest of a "cid:"
+// reference and any other reference are taken as they are.
 std::string ContentId(std::string_view ref);
 
 }  // namespace tess

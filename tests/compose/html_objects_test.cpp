@@ -85,8 +85,8 @@ TEST(AnalyseHtmlTest, LocalPageIsRewrittenCollectedAndSentByContentId) {
 
   SendRewriteContext context{page.base, &page.embed, ""};
   const std::string sent = RewriteHtmlForSending(page.source, context);
-  EXPECT_NE(sent.find("<IMG src=\"cid:logo.gif\" alt=\"x\">"), std::string::npos) << sent;
-  EXPECT_NE(sent.find("url(cid:cell.png)"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("<IMG src=\"cid:logo.gif@tessaline\" alt=\"x\">"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("url(cid:cell.png@tessaline)"), std::string::npos) << sent;
   EXPECT_NE(sent.find("<IMG src=\"" + dir + "ns.gif\">"), std::string::npos) << sent;
 }
 

@@ -29,9 +29,9 @@ TEST(SendRewriteTest, LocalPageRefersToEmbeddedObjectsByContentId) {
       "</body></html>";
   EXPECT_EQ(Send(html, "/site/", embed),
             "<html><head><title>T</title></head><body>"
-            "<IMG src=\"cid:logo.gif\" alt=\"\xC3\x89t\xC3\xA9\">"
+            "<IMG src=\"cid:logo.gif@tessaline\" alt=\"\xC3\x89t\xC3\xA9\">"
             "<IMG src=\"/site/other.gif\"><A href=\"#top\">x</a><A href=\"/site/next.htm\">n</a>"
-            "<PARAM name=\"MOVIE\" value=\"cid:m.swf\"><param name=quality value=high>"
+            "<PARAM name=\"MOVIE\" value=\"cid:m.swf@tessaline\"><param name=quality value=high>"
             "<P>-- sig</P>\r\n</body></html>");
 }
 
@@ -98,7 +98,7 @@ TEST(SendRewriteTest, StyleBackgroundImagesFollowTheTagRule) {
   const std::vector<std::string> embed = {"/site/bg.jpg"};
   EXPECT_EQ(
       Send("<style>body { background-image: url(bg.jpg) }</style></html>", "/site/", embed, ""),
-      "<style>\r\nbody{background-image:url(cid:bg.jpg);}\r\n</style></html>");
+      "<style>\r\nbody{background-image:url(cid:bg.jpg@tessaline);}\r\n</style></html>");
   EXPECT_EQ(Send("<style>td {background-image:URL(http://h/d/t.png)}</style></html>", "http://h/d/",
                  embed, ""),
             "<style>\r\ntd{background-image:url(t.png);}\r\n</style></html>");

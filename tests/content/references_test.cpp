@@ -126,9 +126,13 @@ TEST(ReferenceResolutionTest, SendingLooksAtTheTextOnly) {
 
 TEST(ContentIdTest, NamesTheEmbeddedObject) {
   const std::pair<std::string, std::string> cases[] = {
-      {"/home/u/logo.gif", "logo.gif"},
-      {"file:///home/u/Logo.GIF", "Logo.GIF"},
-      {"/home/u/", ""},
+      {"/home/u/logo.gif", "logo.gif@tessaline"},
+      {"file:///home/u/Logo.GIF", "Logo.GIF@tessaline"},
+      {"/home/u/", "_@tessaline"},
+      // A message identifier holds no blank nor anything outside ASCII; "_" escapes, itself too.
+      {"/home/u/logo \xC3\xA9t\xC3\xA9_1.png", "logo_20_C3_A9t_C3_A9_5F1.png@tessaline"},
+      {"/home/u/.hidden..png.", "_2Ehidden._2Epng_2E@tessaline"},
+      {"/home/u/a@b<c>.png", "a_40b_3Cc_3E.png@tessaline"},
       {"cid:logo.gif", "logo.gif"},
       {"http://h/logo.gif", "http://h/logo.gif"},
       {"img/logo.gif", "img/logo.gif"},
