@@ -86,13 +86,19 @@ std::string FromBase64(std::string_view text) {
   return out;
 }
 
+bool HasEightBitBytes(std::string_view message) {
+  return std::any_of(message.begin(), message.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
 struct Extensions {
   bool startTls = false;
   bool login = false;
   bool plain = false;
+  bool eightBitMime = false;
 };
 
-// Reads the EHLO reply: "250-STARTTLS", "250-AUTH PLAIN LOGIN", "250-AUTH=LOGIN"...
+// Reads the EHLO reply: "250-STARTTLS", "250-8BITMIME", "250-AUTH PLAIN LOGIN", "250-AUTH=LOGIN"...
 Extensions ExtensionsOf(const std::vector<std::string>& lines) {
   Extensions found;
   for (const std::string& line : lines) {
@@ -111,6 +117,7 @@ Extensions ExtensionsOf(const std::vector<std::string>& lines) {
     }
     if (tokens.empty()) continue;
     if (tokens[0] == "STARTTLS") found.startTls = true;
+    if (tokens[0] == "8BITMIME") found.eightBitMime = true;
     if (tokens[0] != "AUTH") continue;
     for (std::string_view mechanism : tokens) {
       if (mechanism == "LOGIN") found.login = true;
@@ -244,6 +251,7 @@ int TSPAM::Command(std::string_view text, bool secret) {
 void TSPAM::Open() {
   if (IsSimulation()) return;
   socket_.Close();
+  eightBitMime_ = false;
   socket_.SetPump(Pump);
   socket_.SetCancel(Cancelled);
   socket_.SetTimeout(TimeOut);
@@ -269,19 +277,17 @@ void TSPAM::Open() {
 bool TSPAM::Greet() {
   int code = ReadReply();
   if (code != 220) return false;
-  bool extended = false;
-  if (Auth || Security != ssNone) {
-    code = Command("EHLO " + socket_.LocalName());
-    if (code != 250) code = Command("EHLO");
-    extended = code == 250;
-  }
-  if (!extended) {
+  code = Command("EHLO " + socket_.LocalName());
+  if (code != 250) code = Command("EHLO");
+  if (code != 250) {
+    // A server without the extensions: no encryption, no 8-bit bodies.
     if (Security == ssStartTls) Refuse("The server does not offer encryption (STARTTLS).");
     code = Command("HELO " + socket_.LocalName());
     if (code != 250) Command("HELO");
     return false;
   }
   Extensions offered = ExtensionsOf(replyLines_);
+  eightBitMime_ = offered.eightBitMime;
   if ((Security == ssAuto || Security == ssStartTls) && !socket_.Secure()) {
     if (offered.startTls) {
       if (Command("STARTTLS") != 220) {
@@ -290,6 +296,7 @@ bool TSPAM::Greet() {
       socket_.StartTls(TlsOptions{CaFile});
       if (Command("EHLO " + socket_.LocalName()) != 250) return false;
       offered = ExtensionsOf(replyLines_);
+      eightBitMime_ = offered.eightBitMime;
     } else if (Security == ssStartTls) {
       Refuse("The server does not offer encryption (STARTTLS).");
     }
@@ -405,7 +412,17 @@ void TSPAM::Exchange(TSpamRecipients& recipients, std::string_view message) {
     return true;
   };
 
-  int code = Command(sender_.empty() ? std::string("MAIL") : "MAIL FROM:<" + sender_ + ">");
+  std::string mail = sender_.empty() ? std::string("MAIL") : "MAIL FROM:<" + sender_ + ">";
+  if (HasEightBitBytes(message)) {
+    // RFC 6152: 8-bit data only to a server that declared it takes them, and said so.
+    if (!eightBitMime_) {
+      throw ESpamError(
+          "The server does not accept 8-bit messages (8BITMIME): send them "
+          "quoted-printable (8-bit setting off).");
+    }
+    mail += " BODY=8BITMIME";
+  }
+  int code = Command(mail);
   if (closing(code)) return;
   if (code >= 400 && code < 500) {
     Settle(recipients, spPending, spDeferred, lastReply_);

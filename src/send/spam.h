@@ -106,9 +106,10 @@ class TSPAM {
   // Server is setup.Server alone when setup.Port is 25 or 0, otherwise Server + ":" + Port;
   // the sender, time-out, authentication and security come from setup.
   void Setup(const TSmtpSetup& setup);
-  // Connects and greets. Raises ESpamError (the qsSmtpOpenError or qsSmtpAuthError text, a
-  // network text, or a security refusal) with the connection closed. With authentication the
-  // mechanism is one the server offers: LOGIN, else PLAIN, else LOGIN when it lists none.
+  // Connects and greets (EHLO, HELO for a server that refuses it). Raises ESpamError (the
+  // qsSmtpOpenError or qsSmtpAuthError text, a network text, or a security refusal) with the
+  // connection closed. With authentication the mechanism is one the server offers: LOGIN, else
+  // PLAIN, else LOGIN when it lists none.
   void Open();
   // Says goodbye and closes; never raises.
   void Close() noexcept;
@@ -120,7 +121,9 @@ class TSPAM {
   // spUnsent. An address IsSendableAddress refuses is never offered: spRefused, Reply
   // kInvalidAddressText. Then transactions run one after the other while a recipient is
   // pending; each one that does not fail settles at least one of them:
-  //  - MAIL FROM: a 4xx reply defers every pending recipient; anything but 250 fails.
+  //  - MAIL FROM, with BODY=8BITMIME when message holds bytes above 127: the transaction fails
+  //    at once, nothing sent, when the server did not offer 8BITMIME. A 4xx reply defers every
+  //    pending recipient; anything but 250 fails.
   //  - RCPT TO: 2xx accepts; 452 or 552 once someone was accepted stops the recipients there,
   //    that one and the rest left pending for the next transaction; another 4xx (or 452 with
   //    nobody accepted) defers; anything else refuses. Nobody accepted: RSET, and it ends.
@@ -151,6 +154,9 @@ class TSPAM {
   const std::string& LastReply() const { return lastReply_; }
   bool Connected() const { return socket_.Connected(); }
   bool Secure() const { return socket_.Secure(); }
+  // Whether 8-bit message data may go out: in simulation, or when the open connection's
+  // server listed 8BITMIME in its EHLO reply.
+  bool Offers8BitMime() const { return IsSimulation() || (socket_.Connected() && eightBitMime_); }
   // The transcript gathered while LogFile is set, one line each.
   const std::vector<std::string>& Transcript() const { return transcript_; }
 
@@ -176,6 +182,7 @@ class TSPAM {
   std::string lastCommand_;
   std::string lastReply_;
   std::vector<std::string> replyLines_;  // the lines of the last reply (capabilities)
+  bool eightBitMime_ = false;            // the server listed 8BITMIME
   int code_ = 0;
   std::vector<std::string> transcript_;
 };

@@ -139,7 +139,7 @@ std::string List(int count) {
 
 // One connection to the scripted peer carrying these transactions, every recipient accepted.
 PeerScript Connection(const std::vector<std::vector<std::string>>& transactions) {
-  PeerScript script = {{"", "220 peer ESMTP\r\n"}, {"HELO *", "250 peer\r\n"}};
+  PeerScript script = {{"", "220 peer ESMTP\r\n"}, {"EHLO *", "250 peer\r\n"}};
   for (const auto& recipients : transactions) {
     script.push_back({"MAIL FROM:<bounce@example.org>", "250 OK\r\n"});
     for (const std::string& address : recipients) {

@@ -20,6 +20,7 @@ using testing_support::PeerStep;
 using testing_support::ScriptedSmtpPeer;
 
 const PeerStep kGreeting{"", "220 peer ESMTP\r\n"};
+const PeerStep kEhlo{"EHLO *", "250 peer\r\n"};
 const PeerStep kHelo{"HELO *", "250 peer\r\n"};
 const PeerStep kMail{"MAIL FROM:<from@example.org>", "250 OK\r\n"};
 const PeerStep kRcptA{"RCPT TO:<a@x.org>", "250 OK\r\n"};
@@ -161,7 +162,7 @@ TEST(SpamSimulation, DeliversEverythingWithoutTheNetwork) {
 
 TEST(SpamSend, DeliversToTheAcceptedRecipientsWithTheBodyDotStuffed) {
   ScriptedSmtpPeer peer({{kGreeting,
-                          kHelo,
+                          kEhlo,
                           kMail,
                           {"RCPT TO:<a@x.org>", "250 OK\r\n"},
                           {"RCPT TO:<b@x.org>", "550 No such user\r\n"},
@@ -184,7 +185,7 @@ TEST(SpamSend, DeliversToTheAcceptedRecipientsWithTheBodyDotStuffed) {
 
 TEST(SpamSend, AllRefusedResetsWithoutData) {
   ScriptedSmtpPeer peer({{kGreeting,
-                          kHelo,
+                          kEhlo,
                           kMail,
                           {"RCPT TO:<a@x.org>", "550 No\r\n"},
                           {"RCPT TO:<b@x.org>", "553 No\r\n"},
@@ -200,7 +201,7 @@ TEST(SpamSend, AllRefusedResetsWithoutData) {
 }
 
 TEST(SpamSend, RefusedDataOnEveryTryLeavesThemUnsentWithTheLastError) {
-  PeerScript refusing{kGreeting, kHelo, kMail, kRcptA, {"DATA", "554 No\r\n"}};
+  PeerScript refusing{kGreeting, kEhlo, kMail, kRcptA, {"DATA", "554 No\r\n"}};
   ScriptedSmtpPeer peer({refusing, refusing, refusing});
   TSPAM spam;
   Configure(spam, peer);
@@ -221,15 +222,15 @@ TEST(SpamSend, FailuresBeforeTheEndOfTheDataAreTriedAgain) {
     PeerScript failing;
   } cases[] = {
       {"greeting refused", {{"", "554 Go away\r\n"}}},
-      {"sender refused", {kGreeting, kHelo, {"MAIL FROM:*", "550 No\r\n"}}},
-      {"dropped at RCPT", {kGreeting, kHelo, kMail, kRcptA, {"RCPT TO:<b@x.org>", "<close>"}}},
-      {"dropped at DATA", {kGreeting, kHelo, kMail, kRcptA, kRcptB, {"DATA", "<close>"}}},
-      {"DATA refused", {kGreeting, kHelo, kMail, kRcptA, kRcptB, {"DATA", "554 No\r\n"}}},
+      {"sender refused", {kGreeting, kEhlo, {"MAIL FROM:*", "550 No\r\n"}}},
+      {"dropped at RCPT", {kGreeting, kEhlo, kMail, kRcptA, {"RCPT TO:<b@x.org>", "<close>"}}},
+      {"dropped at DATA", {kGreeting, kEhlo, kMail, kRcptA, kRcptB, {"DATA", "<close>"}}},
+      {"DATA refused", {kGreeting, kEhlo, kMail, kRcptA, kRcptB, {"DATA", "554 No\r\n"}}},
       {"message refused",
-       {kGreeting, kHelo, kMail, kRcptA, kRcptB, kData, {"<data>", "554 Rejected\r\n"}}},
+       {kGreeting, kEhlo, kMail, kRcptA, kRcptB, kData, {"<data>", "554 Rejected\r\n"}}},
   };
   for (Case& c : cases) {
-    ScriptedSmtpPeer peer({c.failing, {kGreeting, kHelo, kMail, kRcptA, kRcptB, kData, kDataEnd}});
+    ScriptedSmtpPeer peer({c.failing, {kGreeting, kEhlo, kMail, kRcptA, kRcptB, kData, kDataEnd}});
     TSPAM spam;
     Configure(spam, peer);
     int transactions = 0;
@@ -260,8 +261,8 @@ TEST(SpamSend, NoAnswerToTheEndOfTheDataIsUncertainAndNeverRetried) {
   };
   for (Case& c : cases) {
     ScriptedSmtpPeer peer(
-        {{kGreeting, kHelo, kMail, kRcptA, kTooManyForB, kData, {"<data>", c.reply}},
-         {kGreeting, kHelo, kMail, kRcptB, kData, kDataEnd}});
+        {{kGreeting, kEhlo, kMail, kRcptA, kTooManyForB, kData, {"<data>", c.reply}},
+         {kGreeting, kEhlo, kMail, kRcptB, kData, kDataEnd}});
     TSPAM spam;
     Configure(spam, peer);
     spam.TimeOut = 1;
@@ -284,8 +285,8 @@ TEST(SpamSend, NoAnswerToTheEndOfTheDataIsUncertainAndNeverRetried) {
 
 TEST(SpamSend, CancellingWhileTheEndOfTheDataIsAwaitedSendsNothingMore) {
   // A server ready to take b, which must not be asked.
-  ScriptedSmtpPeer peer({{kGreeting, kHelo, kMail, kRcptA, kTooManyForB, kData, {"<data>", ""}},
-                         {kGreeting, kHelo, kMail, kRcptB, kData, kDataEnd}});
+  ScriptedSmtpPeer peer({{kGreeting, kEhlo, kMail, kRcptA, kTooManyForB, kData, {"<data>", ""}},
+                         {kGreeting, kEhlo, kMail, kRcptB, kData, kDataEnd}});
   TSPAM spam;
   Configure(spam, peer);
   bool inFlight = false;
@@ -310,7 +311,7 @@ TEST(SpamSend, TooManyRecipientsSplitTheBatchIntoTransactions) {
   const char* accept = "250 OK\r\n";
   const char* tooMany = "452 4.5.3 Too many recipients\r\n";
   ScriptedSmtpPeer peer(
-      {{kGreeting, kHelo, kMail, rcpt("a", accept), rcpt("b", accept), rcpt("c", tooMany), kData,
+      {{kGreeting, kEhlo, kMail, rcpt("a", accept), rcpt("b", accept), rcpt("c", tooMany), kData,
         kDataEnd, kMail, rcpt("c", accept), rcpt("d", accept), rcpt("e", tooMany), kData, kDataEnd,
         kMail, rcpt("e", accept), kData, kDataEnd}});
   TSPAM spam;
@@ -336,7 +337,7 @@ TEST(SpamSend, TooManyRecipientsSplitTheBatchIntoTransactions) {
 
 TEST(SpamSend, EachRecipientReplyDecidesItsState) {
   ScriptedSmtpPeer peer({{kGreeting,
-                          kHelo,
+                          kEhlo,
                           kMail,
                           {"RCPT TO:<a@x.org>", "452 4.5.3 Too many recipients\r\n"},
                           {"RCPT TO:<b@x.org>", "552 5.5.3 Too many\r\n"},
@@ -374,17 +375,17 @@ TEST(SpamSend, TransientRefusalsDeferWithoutTryingAgain) {
     const char* reply;
   } cases[] = {
       {"sender deferred",
-       {kGreeting, kHelo, {"MAIL FROM:*", "451 4.3.0 Later\r\n"}},
+       {kGreeting, kEhlo, {"MAIL FROM:*", "451 4.3.0 Later\r\n"}},
        "451 4.3.0 Later"},
       {"sender, server closing",
-       {kGreeting, kHelo, {"MAIL FROM:*", "421 4.3.2 Shutting down\r\n"}, closes},
+       {kGreeting, kEhlo, {"MAIL FROM:*", "421 4.3.2 Shutting down\r\n"}, closes},
        "421 4.3.2 Shutting down"},
       {"recipient, server closing",
-       {kGreeting, kHelo, kMail, kRcptA, {"RCPT TO:<b@x.org>", "421 4.7.0 Too fast\r\n"}, closes},
+       {kGreeting, kEhlo, kMail, kRcptA, {"RCPT TO:<b@x.org>", "421 4.7.0 Too fast\r\n"}, closes},
        "421 4.7.0 Too fast"},
       {"DATA deferred",
        {kGreeting,
-        kHelo,
+        kEhlo,
         kMail,
         kRcptA,
         kRcptB,
@@ -393,7 +394,7 @@ TEST(SpamSend, TransientRefusalsDeferWithoutTryingAgain) {
        "451 4.3.0 Later"},
       {"DATA deferred, RSET refused",
        {kGreeting,
-        kHelo,
+        kEhlo,
         kMail,
         kRcptA,
         kRcptB,
@@ -401,13 +402,13 @@ TEST(SpamSend, TransientRefusalsDeferWithoutTryingAgain) {
         {"RSET", "500 Eh\r\n"}},
        "451 4.3.0 Later"},
       {"DATA, server closing",
-       {kGreeting, kHelo, kMail, kRcptA, kRcptB, {"DATA", "421 4.3.2 Bye\r\n"}, closes},
+       {kGreeting, kEhlo, kMail, kRcptA, kRcptB, {"DATA", "421 4.3.2 Bye\r\n"}, closes},
        "421 4.3.2 Bye"},
       {"message deferred",
-       {kGreeting, kHelo, kMail, kRcptA, kRcptB, kData, {"<data>", "452 4.3.1 Full\r\n"}},
+       {kGreeting, kEhlo, kMail, kRcptA, kRcptB, kData, {"<data>", "452 4.3.1 Full\r\n"}},
        "452 4.3.1 Full"},
       {"message, server closing",
-       {kGreeting, kHelo, kMail, kRcptA, kRcptB, kData, {"<data>", "421 4.3.2 Bye\r\n"}, closes},
+       {kGreeting, kEhlo, kMail, kRcptA, kRcptB, kData, {"<data>", "421 4.3.2 Bye\r\n"}, closes},
        "421 4.3.2 Bye"},
   };
   for (Case& c : cases) {
@@ -427,7 +428,7 @@ TEST(SpamSend, TransientRefusalsDeferWithoutTryingAgain) {
 
 TEST(SpamSend, CallbacksFrameEveryTransaction) {
   ScriptedSmtpPeer peer({{kGreeting,
-                          kHelo,
+                          kEhlo,
                           kMail,
                           kRcptA,
                           kTooManyForB,
@@ -437,7 +438,7 @@ TEST(SpamSend, CallbacksFrameEveryTransaction) {
                           kRcptB,
                           {"RCPT TO:<c@x.org>", "550 No\r\n"},
                           {"DATA", "<close>"}},
-                         {kGreeting, kHelo, kMail, kRcptB, kData, kDataEnd}});
+                         {kGreeting, kEhlo, kMail, kRcptB, kData, kDataEnd}});
   TSPAM spam;
   Configure(spam, peer);
   std::vector<std::string> seen;
@@ -455,7 +456,7 @@ TEST(SpamSend, CallbacksFrameEveryTransaction) {
 }
 
 TEST(SpamSend, AFailingCallbackStopsEverythingBeforeTheData) {
-  ScriptedSmtpPeer peer({{kGreeting, kHelo, kMail, kRcptA, kData, kDataEnd}});
+  ScriptedSmtpPeer peer({{kGreeting, kEhlo, kMail, kRcptA, kData, kDataEnd}});
   TSPAM spam;
   Configure(spam, peer);
   int transactions = 0;
@@ -483,7 +484,7 @@ TEST(SpamSend, AFailingCallbackStopsEverythingBeforeTheData) {
 // An address holding a line break or a ">" would add commands or parameters of its own.
 TEST(SpamSend, UnsafeAddressesNeverReachTheServer) {
   ScriptedSmtpPeer peer({{kGreeting,
-                          kHelo,
+                          kEhlo,
                           kMail,
                           {"RCPT TO:<good@x.org>", "250 OK\r\n"},
                           {"RCPT TO:<c@x.org>", "250 OK\r\n"},
@@ -508,7 +509,7 @@ TEST(SpamSend, UnsafeAddressesNeverReachTheServer) {
 }
 
 TEST(SpamSend, NothingToSendOpensNoConnection) {
-  ScriptedSmtpPeer peer({{kGreeting, kHelo}});
+  ScriptedSmtpPeer peer({{kGreeting, kEhlo}});
   TSPAM spam;
   Configure(spam, peer);
   TSpamRecipients list = Recipients({"a@x.org\nRSET", ""});
@@ -549,15 +550,22 @@ TEST(SpamOpen, GreetingsAndTheirReplies) {
     const char* error;
   } cases[] = {
       {"multi-line greeting",
-       {{"", "220-first\r\n220-second\r\n220 ready\r\n"}, kHelo},
+       {{"", "220-first\r\n220-second\r\n220 ready\r\n"}, kEhlo},
        "(no error)"},
-      {"code without separator", {kGreeting, {"HELO *", "250OK\r\n"}}, "(no error)"},
+      {"code without separator", {kGreeting, {"EHLO *", "250OK\r\n"}}, "(no error)"},
       {"greeting refused", {{"", "554 Go away\r\n"}}, "<qsSmtpOpenError>"},
-      {"HELO refused twice",
-       {kGreeting, {"HELO *", "500 Eh\r\n"}, {"HELO", "OK\r\n"}},
+      {"EHLO refused, HELO taken",
+       {kGreeting, {"EHLO *", "500 Eh\r\n"}, {"EHLO", "500 Eh\r\n"}, {"HELO *", "250 ok\r\n"}},
+       "(no error)"},
+      {"EHLO and HELO refused twice",
+       {kGreeting,
+        {"EHLO *", "500 Eh\r\n"},
+        {"EHLO", "500 Eh\r\n"},
+        {"HELO *", "500 Eh\r\n"},
+        {"HELO", "OK\r\n"}},
        "<qsSmtpOpenError>"},
       {"reply line past the read buffer",
-       {{"", "220 " + std::string(5000, 'x') + "\r\n"}, kHelo},
+       {{"", "220 " + std::string(5000, 'x') + "\r\n"}, kEhlo},
        "(no error)"},
   };
   for (Case& c : cases) {
@@ -592,7 +600,7 @@ TEST(SpamOpen, AGreetingThatNeverEndsTimesOut) {
   peer.Stop();
   EXPECT_TRUE(peer.errors().empty()) << peer.errors()[0];
   ASSERT_EQ(peer.connections().size(), 1u);
-  EXPECT_TRUE(peer.connections()[0].lines.empty());  // not even a HELO
+  EXPECT_TRUE(peer.connections()[0].lines.empty());  // not even an EHLO
 }
 
 TEST(SpamOpen, AReplyTooLargeFailsTheTry) {
@@ -621,7 +629,7 @@ TEST(SpamOpen, FailsWithTheSocketLayerTexts) {
 }
 
 TEST(SpamOpen, ASilentServerTimesOutAndTheWaitPumps) {
-  ScriptedSmtpPeer peer({{kGreeting, {"HELO *", ""}}});
+  ScriptedSmtpPeer peer({{kGreeting, {"EHLO *", ""}}});
   TSPAM spam;
   Configure(spam, peer);
   spam.TimeOut = 1;
@@ -637,7 +645,7 @@ TEST(SpamOpen, ASilentServerTimesOutAndTheWaitPumps) {
 }
 
 TEST(SpamOpen, CancellingEndsTheWait) {
-  ScriptedSmtpPeer peer({{kGreeting, {"HELO *", ""}}});
+  ScriptedSmtpPeer peer({{kGreeting, {"EHLO *", ""}}});
   TSPAM spam;
   Configure(spam, peer);
   int pumps = 0;
@@ -720,6 +728,69 @@ TEST(SpamAuth, MechanismIsOneTheServerOffers) {
     peer.Stop();
     EXPECT_TRUE(peer.errors().empty()) << c.extensions << ": " << peer.errors()[0];
   }
+}
+
+// 8-bit data goes out with BODY=8BITMIME, and only to a server that lists 8BITMIME; a
+// message that is all ASCII needs neither.
+TEST(SpamEightBit, BodyParameterFollowsTheServerAndTheMessage) {
+  const std::string eightBit = "Subject: x\r\n\r\nCaf\xC3\xA9";
+  const PeerStep offers{"EHLO *", "250-peer\r\n250 8BITMIME\r\n"};
+  struct Case {
+    const char* name;
+    PeerScript script;
+    std::string message;
+    const char* error;  // a part of it
+    int state;
+  } cases[] = {
+      {"offered, 8-bit message",
+       {kGreeting,
+        offers,
+        {"MAIL FROM:<from@example.org> BODY=8BITMIME", "250 OK\r\n"},
+        kRcptA,
+        kData,
+        kDataEnd},
+       eightBit,
+       "(no error)",
+       spDelivered},
+      {"offered, ASCII message",
+       {kGreeting, offers, kMail, kRcptA, kData, kDataEnd},
+       "Subject: x\r\n\r\nCafe",
+       "(no error)",
+       spDelivered},
+      // Refused before MAIL on each try: nothing reaches the server.
+      {"not offered, 8-bit message", {kGreeting, kEhlo}, eightBit, "(8BITMIME)", spUnsent},
+  };
+  for (Case& c : cases) {
+    std::vector<PeerScript> scripts = {c.script};
+    if (c.state == spUnsent) scripts = {c.script, c.script, c.script};
+    ScriptedSmtpPeer peer(scripts);
+    TSPAM spam;
+    Configure(spam, peer);
+    TSpamRecipients list = Recipients({"a@x.org"});
+    const std::string error = SendError(spam, list, c.message);
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+    EXPECT_EQ(list[0].State, c.state) << c.name;
+    spam.Close();
+    peer.Stop();
+    EXPECT_TRUE(peer.errors().empty()) << c.name << ": " << peer.errors()[0];
+    EXPECT_EQ(Received(peer, "DATA"), c.state == spDelivered ? 1 : 0) << c.name;
+  }
+}
+
+TEST(SpamEightBit, OfferIsReadFromTheGreetingOfTheOpenConnection) {
+  ScriptedSmtpPeer peer({{kGreeting, {"EHLO *", "250-peer\r\n250-8BITMIME\r\n250 SIZE 100\r\n"}},
+                         {kGreeting, kEhlo}});
+  TSPAM spam;
+  Configure(spam, peer);
+  EXPECT_FALSE(spam.Offers8BitMime());  // not connected yet
+  ASSERT_EQ(OpenError(spam), "(no error)");
+  EXPECT_TRUE(spam.Offers8BitMime());
+  spam.Close();
+  ASSERT_EQ(OpenError(spam), "(no error)");
+  EXPECT_FALSE(spam.Offers8BitMime());
+  spam.Close();
+  peer.Stop();
+  EXPECT_TRUE(peer.errors().empty());
 }
 
 TEST(SpamAuth, RefusedExtendedGreetingGoesOnWithoutAuthentication) {
