@@ -244,6 +244,7 @@ void SendingSession::Begin(int32_t maxCount) {
   // Taken afresh: a stale answer would send "{field}" as it stands to every recipient.
   personalised_ = ws_.UpdatePersonalisedFlag();
   input_ = ws_.MessageInputFor(true, "");
+  input_.EightBit = ws_.EightBitThrough(*client_);
   if (!personalised_) BuildFor(nullptr);
 
   n_ = Workspace::SessionCounters{};
@@ -667,8 +668,11 @@ void SendingSession::SendPublisherCopy() {
     RecipientRecord record;
     ws_.recipients_.SplitRecord("", record);
     ws_.recipients_.SetEmailInRecord(record, publisher);
+    MessageInput input = input_;
+    input.ExtraHeaderLine = Format("Tessaline-ID:%.6d", {n_.sent});
+    const MergeInput merge{&record, ws_.recipients_.FieldNames(), ws_.project_.GlobalVars};
     std::vector<std::string> lines;
-    ws_.BuildMessage(lines, true, Format("Tessaline-ID:%.6d", {n_.sent}), &record);
+    BuildMessage(input, merge, lines);
     TSpamRecipients copy = {{publisher, spPending, {}}};
     // The copy is nobody's delivery: it stays out of the journal.
     client_->BeforeData = nullptr;

@@ -447,6 +447,8 @@ bool Workspace::UpdatePersonalisedFlag() {
   RebuildHeaderLines(project_, header_, settings_.sender, settings_.reply_to);
   std::vector<std::string> values;
   for (std::string_view name : kHeaderNames) values.push_back(project_.HeaderValue(name));
+  values.push_back(project_.UnsubscribeMail);
+  values.push_back(project_.UnsubscribeWeb);
   personalised_ = IsPersonalised(values, project_.TextBody, project_.HtmlSource,
                                  !Trim(project_.HtmlSource).empty());
   return personalised_;
@@ -468,9 +470,9 @@ bool Workspace::TestSend() {
   session_.Address = address;
   session_.Todo = CounterText(1);
 
-  std::vector<std::string> lines;
-  if (UpdatePersonalisedFlag()) {
-    RecipientRecord record;
+  RecipientRecord record;
+  const bool personalised = UpdatePersonalisedFlag();
+  if (personalised) {
     recipients_.SplitRecord("", record);
     recipients_.SetEmailInRecord(record, address);
     bool found = false;
@@ -487,13 +489,17 @@ bool Workspace::TestSend() {
                       mrCancel) {
       return false;
     }
-    BuildMessage(lines, true, "", &record);
-  } else {
-    BuildMessage(lines, true, "", nullptr);
   }
 
   TSPAM client;
   ConfigureSmtpClient(client);
+  MessageInput input = MessageInputFor(true, "");
+  input.EightBit = EightBitThrough(client);
+  const MergeInput merge{personalised ? &record : nullptr, recipients_.FieldNames(),
+                         project_.GlobalVars};
+  std::vector<std::string> lines;
+  last_message_size_ = tess::BuildMessage(input, merge, lines);
+
   AddHistoryEvent(Lookup("qsMailTest") + " " + address);
   AddHistoryEvent(Lookup("qsSmtpServer") + client.Server);
   std::string message;
@@ -519,6 +525,16 @@ bool Workspace::TestSend() {
 // --- The message
 // ----------------------------------------------------------------------------------
 
+bool Workspace::EightBitThrough(TSPAM& client) {
+  if (!HasSetupOption(soEightBit)) return false;
+  try {
+    if (!client.Connected()) client.Open();
+  } catch (const ESpamError&) {
+    return false;
+  }
+  return client.Offers8BitMime();
+}
+
 MessageInput Workspace::MessageInputFor(bool useHtml, const std::string& extraHeaderLine) {
   RebuildHeaderLines(project_, header_, settings_.sender, settings_.reply_to);
   MessageInput input;
@@ -526,6 +542,8 @@ MessageInput Workspace::MessageInputFor(bool useHtml, const std::string& extraHe
     input.HeaderValues[i] = project_.HeaderValue(kHeaderNames[i]);
   }
   input.ExtraHeaderLine = extraHeaderLine;
+  input.UnsubscribeMail = project_.UnsubscribeMail;
+  input.UnsubscribeWeb = project_.UnsubscribeWeb;
   input.TextBody = project_.TextBody;
   input.HtmlSource = project_.HtmlSource;
   input.UseHtml = useHtml;

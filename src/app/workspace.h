@@ -121,6 +121,10 @@ class Workspace {
   // Everything a build reads besides the recipient, the header lines rebuilt from the header
   // fields first. A session takes it once. Throws EConvertError for a damaged signature text.
   MessageInput MessageInputFor(bool useHtml, const std::string& extraHeaderLine);
+  // Whether the bodies may go out 8-bit through client: the setting asks for it and the server,
+  // connected to now when it is not yet, lists 8BITMIME. A server that cannot be reached gets
+  // quoted-printable; the send that follows meets the failure itself.
+  bool EightBitThrough(TSPAM& client);
   // Builds the message for record (nullptr: as written) into lines; returns its size and keeps
   // it as LastMessageSize. An attachment that cannot be read throws EFOpenError.
   int64_t BuildMessage(std::vector<std::string>& lines, bool useHtml,

@@ -16,38 +16,25 @@ namespace {
 constexpr size_t kDateHeader = 4;  // index of "Date" in kHeaderNames
 constexpr std::string_view kPreamble = "This is a multipart message in MIME format";
 constexpr std::string_view kImageExtensions[] = {"jpg", "jpeg", "gif", "png", "bmp"};
+// RFC 5322 2.1.1 and RFC 5321 4.5.3.1.6: a line of at most 998 octets, and one of 78 is best.
+constexpr size_t kMaxLineOctets = 998;
+constexpr size_t kFoldColumn = 78;
 
-// A CR or LF taken from a file name or a reference would start a header line of its own.
-std::string OneLine(std::string_view text) {
-  std::string line(text);
-  std::replace_if(
-      line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-  return line;
-}
-
-// text between double quotes, as a MIME parameter value; a quote or backslash inside would
-// otherwise end the value early.
-std::string QuotedParameter(std::string_view text) {
-  std::string quoted = "\"";
-  for (char c : OneLine(text)) {
-    if (c == '"' || c == '\\') quoted += '\\';
-    quoted += c;
+// Whether a line of text (lines ended by CR, LF or CR LF) holds more than limit octets.
+bool HasLineLongerThan(std::string_view text, size_t limit) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end - start > limit) return true;
+    start = end + 1;
   }
-  quoted += '"';
-  return quoted;
-}
-
-// The address of a 'name <address>' value, or the whole value when it has no angle brackets.
-std::string_view MailboxAddress(std::string_view value) {
-  std::string_view trimmed = TrimView(value);
-  size_t open = trimmed.rfind('<');
-  if (trimmed.empty() || trimmed.back() != '>' || open == std::string_view::npos) return trimmed;
-  return TrimView(trimmed.substr(open + 1, trimmed.size() - open - 2));
+  return false;
 }
 
 // The domain of an address when it can stand in a Message-ID as it is; "" otherwise.
 std::string IdDomain(std::string_view value) {
-  std::string_view address = MailboxAddress(value);
+  std::string_view address = TrimView(SplitMailboxValue(value).address);
   if (address.empty() || !IsValidEmail(address)) return {};
   std::string domain = EmailDomain(address);
   bool usable = !domain.empty() && std::all_of(domain.begin(), domain.end(), [](char c) {
@@ -147,16 +134,36 @@ class MessageWriter {
     for (size_t i = 0; i < kHeaderNames.size(); ++i) {
       std::string_view value = TrimView(in_.HeaderValues[i]);
       if (!value.empty() && value != "<>") {
-        std::string merged = Merge(value);
-        if (i == 0) fromValue = merged;
-        std::string line(kHeaderNames[i]);
-        line += ": ";
-        line += EncodeHeaderValue(kHeaderNames[i], merged, in_.Charset);
-        AddText(line);
+        std::string encoded = MergedHeaderValue(kHeaderNames[i], value);
+        if (i == 0) fromValue = Merge(value);
+        AddText(std::string(kHeaderNames[i]) + ": " + encoded);
       }
       if (i == kDateHeader) AddMessageId(fromValue);
     }
     if (!in_.ExtraHeaderLine.empty()) AddText(in_.ExtraHeaderLine);
+    AddUnsubscribe();
+  }
+
+  // A mailbox template splits before it is merged: the fields of the name then stay in the
+  // name and those of the address in the address, whatever the recipient's data holds.
+  std::string MergedHeaderValue(std::string_view name, std::string_view value) const {
+    if (!IsMailboxHeader(name)) return EncodeHeaderValue(name, Merge(value), in_.Charset);
+    MailboxParts parts = SplitMailboxValue(value);
+    if (!parts.bracketed) return EncodeHeaderValue(name, Merge(value), in_.Charset);
+    const std::string mergedName = Merge(parts.name);
+    const std::string mergedAddress = Merge(parts.address);
+    return EncodeMailbox(name, {mergedName, mergedAddress, true}, in_.Charset);
+  }
+
+  void AddUnsubscribe() {
+    const std::string web = Merge(TrimView(in_.UnsubscribeWeb));
+    const std::string value = ListUnsubscribeValue(Merge(TrimView(in_.UnsubscribeMail)), web);
+    if (value.empty()) return;
+    AddText("List-Unsubscribe: " + value);
+    // One-click unsubscribing (a POST from the mailbox provider) needs a secure web address.
+    if (StartsWithNoCase(TrimView(web), "https://")) {
+      Add("List-Unsubscribe-Post: List-Unsubscribe=One-Click");
+    }
   }
 
   void AddMessageId(std::string_view fromValue) {
@@ -169,6 +176,18 @@ class MessageWriter {
   void AddBoundaryHeader(std::string_view subtype, const std::string& boundary) {
     Add("Content-Type: multipart/" + std::string(subtype) + "; boundary=\"" + boundary + "\"");
     AddBlank();
+  }
+
+  // head + "; " + parameter, the parameter on a continuation line of its own when the two
+  // would make a long line or the parameter is folded itself.
+  void AddWithParameter(std::string head, std::string_view parameter) {
+    if (parameter.find('\r') == std::string_view::npos &&
+        head.size() + 2 + parameter.size() <= kFoldColumn) {
+      Add(head + "; " + std::string(parameter));
+      return;
+    }
+    Add(head + ";");
+    AddText(" " + std::string(parameter));
   }
 
   void AddMixed(const std::function<void()>& content) {
@@ -196,8 +215,12 @@ class MessageWriter {
       AddAlternative();
       return;
     }
+    // The root of the related parts is the alternative part; readers that meet a related
+    // part without its "type" may not know which part to show.
     std::string boundary = NewBoundary(random_);
-    AddBoundaryHeader("related", boundary);
+    Add("Content-Type: multipart/related; type=\"multipart/alternative\";");
+    Add(" boundary=\"" + boundary + "\"");
+    AddBlank();
     Add("--" + boundary);
     AddAlternative();
     AddBlank();
@@ -223,33 +246,32 @@ class MessageWriter {
     AddBlank();
   }
 
-  void AddBody(const std::string& body) {
-    if (in_.EightBit) {
+  // A body part: sent as it is when 8-bit bodies are allowed and every line fits the 998
+  // octets SMTP carries, otherwise as quoted-printable.
+  void AddBodyPart(std::string_view type, const std::string& body) {
+    Add("Content-Type: " + std::string(type) + "; charset=\"" + std::string(label_) + "\"");
+    if (in_.EightBit && !HasLineLongerThan(body, kMaxLineOctets)) {
+      Add("Content-Transfer-Encoding: 8bit");
+      AddBlank();
       AddText(body);
     } else {
+      Add("Content-Transfer-Encoding: quoted-printable");
+      AddBlank();
       AddText(QuotedPrintable(body, true));
     }
   }
 
   void AddTextPart() {
-    Add("Content-Type: text/plain; charset=\"" + std::string(label_) + "\"");
-    Add(in_.EightBit ? "Content-Transfer-Encoding: 8bit"
-                     : "Content-Transfer-Encoding: quoted-printable");
-    AddBlank();
     std::string body = Merge(in_.TextBody);
     if (in_.Signature && !in_.TextSignature.empty()) {
       // The signature goes on a line of its own even when the text does not end with a break.
       if (!body.empty() && body.back() != '\n' && body.back() != '\r') body += "\r\n";
       body += in_.TextSignature;
     }
-    AddBody(ConvertFromUtf8(body, charset_));
+    AddBodyPart("text/plain", ConvertFromUtf8(body, charset_));
   }
 
   void AddHtmlPart() {
-    Add("Content-Type: text/html; charset=\"" + std::string(label_) + "\"");
-    Add(in_.EightBit ? "Content-Transfer-Encoding: 8bit"
-                     : "Content-Transfer-Encoding: Quoted-Printable");
-    AddBlank();
     SendRewriteContext context;
     context.base = in_.Base;
     context.embed = &in_.Embed;
@@ -257,7 +279,7 @@ class MessageWriter {
     std::string body = RewriteHtmlForSending(Merge(in_.HtmlSource), context);
     // The rewrite leaves only attribute values and comments outside ASCII; those follow the
     // plain-text rule of the set.
-    AddBody(ConvertFromUtf8(body, charset_));
+    AddBodyPart("text/html", ConvertFromUtf8(body, charset_));
   }
 
   const ProjectObject* FindObject(std::string_view url) const {
@@ -269,13 +291,13 @@ class MessageWriter {
 
   void AddObjectPart(const std::string& url) {
     ObjectNames names = NamesOfObject(url);
-    Add("Content-Type: " + OneLine(ObjectContentType(names.extension)) +
-        "; name=" + QuotedParameter(names.fileName));
-    Add("Content-Transfer-Encoding: Base64");
+    AddWithParameter("Content-Type: " + JoinLineBreaks(ObjectContentType(names.extension)),
+                     NameParameter(names.fileName));
+    Add("Content-Transfer-Encoding: base64");
     if (IsWebReference(url)) {
-      Add("Content-Location: " + OneLine(url));
+      Add("Content-Location: " + UriForHeader(url));
     } else {
-      std::string id = OneLine(ContentId(url));
+      std::string id = ContentId(url);
       Add("Content-ID: <" + id + ">");
       Add("Content-Location: " + id);
     }
@@ -285,10 +307,10 @@ class MessageWriter {
   }
 
   void AddAttachmentPart(const std::string& path, std::string_view bytes) {
-    std::string name = QuotedParameter(FileNameOf(path));
-    Add("Content-Type: application/octet-stream; name=" + name);
-    Add("Content-Transfer-Encoding: Base64");
-    Add("Content-Disposition: Attachment; filename=" + name);
+    const std::string fileName = FileNameOf(path);
+    AddWithParameter("Content-Type: application/octet-stream", NameParameter(fileName));
+    Add("Content-Transfer-Encoding: base64");
+    AddWithParameter("Content-Disposition: attachment", FilenameParameter(fileName));
     AddBlank();
     AppendBase64Lines(bytes, lines_);
   }

@@ -34,7 +34,12 @@ struct MessageInput {
   // Values of kHeaderNames, in that order, unmerged ("Anne <{Email}>", "{$DATE}").
   std::array<std::string, 8> HeaderValues;
   std::string ExtraHeaderLine;  // written after the eight when not empty
-  std::string TextBody;         // lines ended by CR LF
+  // Where the recipient unsubscribes, unmerged: an address (with or without "mailto:") and a
+  // web address. Either one gives a List-Unsubscribe line; an https web address also gives
+  // List-Unsubscribe-Post, which lets mailbox providers unsubscribe in one click.
+  std::string UnsubscribeMail;
+  std::string UnsubscribeWeb;
+  std::string TextBody;  // lines ended by CR LF
   std::string HtmlSource;
   bool UseHtml = true;                   // false builds the text structure whatever the HTML source
   std::vector<std::string> Attachments;  // file paths, read at build time
@@ -42,11 +47,12 @@ struct MessageInput {
   std::vector<std::string> Embed;        // the references of Objects sent inside the message
   std::string Charset = "UTF-8";         // "UTF-8", "ISO-8859-1" or "ISO-8859-2"
   bool Signature = false;                // append the signatures below
-  bool EightBit = false;                 // bodies sent as they are instead of quoted-printable
-  std::string TextSignature;             // already expanded; not merged
-  std::string HtmlSignature;             // already expanded; not merged
-  std::string Base;                      // the document base the HTML references resolve on
-  std::string SmtpSender;                // the envelope sender, for the Message-ID's domain
+  bool EightBit =
+      false;  // bodies whose lines fit 998 octets sent as they are, not quoted-printable
+  std::string TextSignature;  // already expanded; not merged
+  std::string HtmlSignature;  // already expanded; not merged
+  std::string Base;           // the document base the HTML references resolve on
+  std::string SmtpSender;     // the envelope sender, for the Message-ID's domain
 };
 
 // What personalises a build: the recipient's record (nullptr for none) with the field names of

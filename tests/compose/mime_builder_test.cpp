@@ -122,11 +122,11 @@ TEST_F(MimeBuilderTest, TextWithAttachmentsSkipsMissingFiles) {
                      "This is a multipart message in MIME format", "", "--" + b1},
                     TextPart(),
                     {"", "--" + b1, "Content-Type: application/octet-stream; name=\"notes.txt\"",
-                     "Content-Transfer-Encoding: Base64",
-                     "Content-Disposition: Attachment; filename=\"notes.txt\"", "", "aGk=", "",
+                     "Content-Transfer-Encoding: base64",
+                     "Content-Disposition: attachment; filename=\"notes.txt\"", "", "aGk=", "",
                      "--" + b1, "Content-Type: application/octet-stream; name=\"empty.bin\"",
-                     "Content-Transfer-Encoding: Base64",
-                     "Content-Disposition: Attachment; filename=\"empty.bin\"", "", "",
+                     "Content-Transfer-Encoding: base64",
+                     "Content-Disposition: attachment; filename=\"empty.bin\"", "", "",
                      "--" + b1 + "--", ""}}));
 
   // Only missing files: the mixed level stays, with the text part alone.
@@ -154,7 +154,7 @@ TEST_F(MimeBuilderTest, HtmlWithObjectsAndAttachmentHasThreeLevels) {
       "<html><body><p>\xC3\x89t\xC3\xA9 Anne</p><img src=\"/pics/logo.png\">"
       "<img src=\"http://example.com/img/pic.gif?v=2\"></body></html>",
       context);
-  ASSERT_NE(html.find("cid:logo.png"), std::string::npos) << html;
+  ASSERT_NE(html.find("\"cid:logo.png@tessaline\""), std::string::npos) << html;
   ASSERT_NE(html.find("&#201;t&#233; Anne"), std::string::npos) << html;
 
   const std::string b1 = "--=1111-bbbb-1111-bbbb", b2 = "--=2222-cccc-2222-cccc",
@@ -166,11 +166,12 @@ TEST_F(MimeBuilderTest, HtmlWithObjectsAndAttachmentHasThreeLevels) {
             Concat({header,
                     {"Content-Type: multipart/mixed; boundary=\"" + b1 + "\"", "",
                      "This is a multipart message in MIME format", "", "--" + b1,
-                     "Content-Type: multipart/related; boundary=\"" + b2 + "\"", "", "--" + b2,
+                     "Content-Type: multipart/related; type=\"multipart/alternative\";",
+                     " boundary=\"" + b2 + "\"", "", "--" + b2,
                      "Content-Type: multipart/alternative; boundary=\"" + b3 + "\"", "", "--" + b3},
                     TextPart("UTF-8"),
                     {"", "--" + b3, "Content-Type: text/html; charset=\"UTF-8\"",
-                     "Content-Transfer-Encoding: Quoted-Printable", ""},
+                     "Content-Transfer-Encoding: quoted-printable", ""},
                     QpLines(html),
                     {"",
                      "--" + b3 + "--",
@@ -178,15 +179,15 @@ TEST_F(MimeBuilderTest, HtmlWithObjectsAndAttachmentHasThreeLevels) {
                      "",
                      "--" + b2,
                      "Content-Type: image/png; name=\"logo.png\"",
-                     "Content-Transfer-Encoding: Base64",
-                     "Content-ID: <logo.png>",
-                     "Content-Location: logo.png",
+                     "Content-Transfer-Encoding: base64",
+                     "Content-ID: <logo.png@tessaline>",
+                     "Content-Location: logo.png@tessaline",
                      "",
                      "YWJj",
                      "",
                      "--" + b2,
                      "Content-Type: text/html; name=\"pic.gif\"",
-                     "Content-Transfer-Encoding: Base64",
+                     "Content-Transfer-Encoding: base64",
                      "Content-Location: http://example.com/img/pic.gif?v=2",
                      "",
                      "eHl6",
@@ -196,8 +197,8 @@ TEST_F(MimeBuilderTest, HtmlWithObjectsAndAttachmentHasThreeLevels) {
                      "",
                      "--" + b1,
                      "Content-Type: application/octet-stream; name=\"notes.txt\"",
-                     "Content-Transfer-Encoding: Base64",
-                     "Content-Disposition: Attachment; filename=\"notes.txt\"",
+                     "Content-Transfer-Encoding: base64",
+                     "Content-Disposition: attachment; filename=\"notes.txt\"",
                      "",
                      "aGk=",
                      "",
@@ -239,7 +240,7 @@ TEST_F(MimeBuilderTest, SignaturesFollowTheBodies) {
   input.Signature = true;
   std::string with = joined(Build());
   // The text signature starts a line of its own and is not merged.
-  EXPECT_NE(with.find("\nBonjour Anne\n-- \nSent with {Name}\n"), std::string::npos) << with;
+  EXPECT_NE(with.find("\nBonjour Anne\n--=20\nSent with {Name}\n"), std::string::npos) << with;
   size_t signature = with.find("SIGNATURE");
   ASSERT_NE(signature, std::string::npos);
   EXPECT_LT(with.find("Bonjour</p>"), signature);
@@ -258,8 +259,16 @@ TEST_F(MimeBuilderTest, EightBitBodiesAreLeftAsTheyAre) {
   input.HtmlSource = "<p>x</p>";
   lines = Build();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Content-Transfer-Encoding: 8bit"), lines.end());
-  EXPECT_EQ(std::find(lines.begin(), lines.end(), "Content-Transfer-Encoding: Quoted-Printable"),
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "Content-Transfer-Encoding: quoted-printable"),
             lines.end());
+
+  // A line longer than SMTP carries sends that part quoted-printable, the other one 8-bit.
+  input.HtmlSource = "<p>" + std::string(3000, 'x') + "</p>";
+  lines = Build();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Content-Transfer-Encoding: 8bit"), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Content-Transfer-Encoding: quoted-printable"),
+            1);
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 998u);
 }
 
 TEST_F(MimeBuilderTest, HeaderValuesStayOnOneLine) {
@@ -267,12 +276,81 @@ TEST_F(MimeBuilderTest, HeaderValuesStayOnOneLine) {
   input.HeaderValues[3] = "Hello {Name}";
   input.ExtraHeaderLine = "X-Copy: yes";
   Lines lines = Build();
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Subject: Hello Anne  Bcc: victim@example.org"),
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Subject: Hello Anne Bcc: victim@example.org"),
             lines.end());
   EXPECT_EQ(lines[7], "X-Copy: yes");
   // The body may say what it likes; the header may not gain a line.
   for (auto line = lines.begin(); line != lines.end() && !line->empty(); ++line) {
     EXPECT_NE(line->rfind("Bcc:", 0), 0u) << *line;
+  }
+}
+
+// The fields of a mailbox template merge into its name or its address, never both.
+TEST_F(MimeBuilderTest, RecipientDataCannotChangeAnAddress) {
+  struct Case {
+    const char* name;
+    const char* email;
+    const char* to;
+  } cases[] = {
+      {"Dupont, Jean", "j@x.fr", "To: \"Dupont, Jean\" <j@x.fr>"},
+      {"Jean Bcc: evil@evil.example", "j@x.fr", "To: \"Jean Bcc: evil@evil.example\" <j@x.fr>"},
+      {"Eve <eve@evil.example>, \"M", "j@x.fr", "To: \"Eve <eve@evil.example>, \\\"M\" <j@x.fr>"},
+      {"Anne", "j@x.fr>, <evil@evil.example", "To: Anne <j@x.frevil@evil.example>"},
+  };
+  for (const Case& c : cases) {
+    record = {c.name, c.email};
+    EXPECT_EQ(Build()[1], c.to) << c.name;
+  }
+}
+
+TEST_F(MimeBuilderTest, UnsubscribeLinesArePersonalised) {
+  EXPECT_EQ(Build()[7], "Content-Type: text/plain; charset=\"ISO-8859-1\"");  // none by default
+
+  input.UnsubscribeMail = "stop+{Name}@example.org";
+  Lines lines = Build();
+  EXPECT_EQ(lines[7], "List-Unsubscribe: <mailto:stop+Anne@example.org>");
+  EXPECT_EQ(lines[8].rfind("Content-Type: ", 0), 0u);
+
+  input.UnsubscribeWeb = "https://example.org/u?e={Email}";
+  record = {"Anne Marie", "am@example.org"};
+  lines = Build();
+  EXPECT_EQ(lines[7], "List-Unsubscribe: <mailto:stop+Anne%20Marie@example.org>,");
+  EXPECT_EQ(lines[8], " <https://example.org/u?e=am@example.org>");
+  EXPECT_EQ(lines[9], "List-Unsubscribe-Post: List-Unsubscribe=One-Click");
+
+  // One-click needs a secure address; the plain one is still listed.
+  input.UnsubscribeMail = "";
+  input.UnsubscribeWeb = "http://example.org/u";
+  lines = Build();
+  EXPECT_EQ(lines[7], "List-Unsubscribe: <http://example.org/u>");
+  EXPECT_EQ(lines[8].rfind("Content-Type: ", 0), 0u);
+}
+
+TEST_F(MimeBuilderTest, AccentedNamesOfObjectsAndAttachments) {
+  const std::string piece = folder.File(
+      "pi\xC3\xA8"
+      "ce jointe.pdf");
+  const std::string logo = "/pics/logo \xC3\xA9t\xC3\xA9.png";
+  testing_support::WriteFile(piece, "%PDF");
+  input.Charset = "UTF-8";
+  input.Attachments = {piece};
+  input.HtmlSource = "<p><img src=\"" + logo + "\"></p>";
+  input.Objects = {{logo, "abc"}};
+  input.Embed = {logo};
+  Lines lines = Build();
+  auto has = [&](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  EXPECT_TRUE(has("Content-Type: image/png; name=\"=?UTF-8?Q?logo_=C3=A9t=C3=A9=2Epng?=\""));
+  EXPECT_TRUE(has("Content-ID: <logo_20_C3_A9t_C3_A9.png@tessaline>"));
+  EXPECT_TRUE(has("Content-Disposition: attachment; filename*=UTF-8''pi%C3%A8ce%20jointe.pdf"));
+  std::string all;
+  for (const std::string& line : lines) all += line;
+  EXPECT_NE(all.find("src=3D\"cid:logo_20_C3_A9t_C3_A9.png@tessaline\""), std::string::npos);
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) {
+      return static_cast<unsigned char>(c) < 128;
+    })) << line;
   }
 }
 
