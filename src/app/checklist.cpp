@@ -43,6 +43,12 @@ constexpr int64_t kModemBytesPerSecond = 5600;
 
 bool CountUnknownOrLong(int64_t count) { return count == -1 || count > kLongList; }
 
+// One-click unsubscribing (RFC 8058) is only honoured over https. A value that opens with a
+// field may give the whole address, scheme included, so it is left to the recipients' data.
+bool UnsubscribePageIsPlainHttp(std::string_view web) {
+  return !web.empty() && !StartsWithNoCase(web, "https://") && web.front() != '{';
+}
+
 }  // namespace
 
 const CheckLevelStyle& StyleOf(CheckLevel level) { return kLevelStyles[LevelIndex(level)]; }
@@ -193,6 +199,16 @@ void CheckHeaderSection(ChecklistPage& page, const ChecklistInputs& in, const Ch
   if (!IsValidEmail(in.replyToEmail)) page.CheckError(text("qsCheck29"), "header");
   if (in.subject.empty()) page.CheckError(text("qsCheck30"), "header");
   if (in.date.empty()) page.CheckError(text("qsCheck31"), "header");
+  // Large senders must offer a way out: the big mailbox providers ask for a List-Unsubscribe
+  // header. Only a counted list is known to be that long.
+  const std::string_view unsubscribeMail = TrimView(in.unsubscribeMail);
+  const std::string_view unsubscribeWeb = TrimView(in.unsubscribeWeb);
+  if (in.recordCount > kLongList && unsubscribeMail.empty() && unsubscribeWeb.empty()) {
+    page.CheckAdvice(text("qsCheckUnsubscribe"), "header");
+  }
+  if (UnsubscribePageIsPlainHttp(unsubscribeWeb)) {
+    page.CheckAdvice(text("qsCheckUnsubscribeHttps"), "header");
+  }
   if (!page.SectionProblem()) page.CheckInfo(text("qsCheck32"));
 }
 

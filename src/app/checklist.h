@@ -113,6 +113,8 @@ struct ChecklistInputs {
   std::string replyToEmail;
   std::string subject;
   std::string date;
+  // Where a recipient unsubscribes: an address and a web page, as typed (fields allowed).
+  std::string unsubscribeMail, unsubscribeWeb;
   // Sending parameters
   int32_t smtpPort = 25;
   int32_t smtpTimeout = 60;  // seconds

@@ -18,6 +18,7 @@ struct HeaderFields {
   std::string Date = "{$DATE}";
   std::string Mailer;
   std::string Importance = "normal";
+  std::string UnsubscribeMail, UnsubscribeWeb;
 };
 
 // "Name <address>", as a header line keeps a mailbox (" <>" when both are empty).
@@ -27,8 +28,8 @@ void SplitMailbox(const std::string& value, std::string& name, std::string& addr
 
 // Rebuilds the project's header lines from the fields, as every message build starts: the
 // fixed "Importance", "Mime-Version" and the date field, then sender, reply address, recipient
-// and subject. A sender or reply address that is filled in becomes the default of new projects
-// (defaultSender, defaultReplyTo are updated).
+// and subject; the unsubscribe addresses are copied. A sender or reply address that is filled in
+// becomes the default of new projects (defaultSender, defaultReplyTo are updated).
 void RebuildHeaderLines(Project& project, const HeaderFields& fields, std::string& defaultSender,
                         std::string& defaultReplyTo);
 

@@ -89,7 +89,8 @@ std::string Project::HeaderValue(std::string_view name) const {
 }
 
 void Project::SetHeaderValue(std::string_view name, std::string_view value) {
-  std::string line = std::string(name) + "=" + std::string(value);
+  // One line per entry: a line break would split the stored list into a header line of its own.
+  std::string line = std::string(name) + "=" + JoinLineBreaks(value);
   for (std::string& existing : HeaderLines) {
     if (existing.find('=') != std::string::npos && SameTextNoCase(NameOf(existing), name)) {
       existing = std::move(line);

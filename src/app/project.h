@@ -62,7 +62,11 @@ struct Project {
   // The last session journal settled into this project, so that it is never settled twice.
   std::string SettledJournal;
   std::vector<std::string> HeaderLines;  // "Name=value"
-  uint8_t Flags = 0;                     // kFlagDeduplicated, kFlagFieldLine
+  // Where a recipient unsubscribes, personalised like the header values: an address (with or
+  // without "mailto:") and a web address. Either one gives the message a List-Unsubscribe line.
+  std::string UnsubscribeMail;
+  std::string UnsubscribeWeb;
+  uint8_t Flags = 0;  // kFlagDeduplicated, kFlagFieldLine
   int32_t Release = 1;
   int32_t SentRelease = -1;  // -1: never sent
   bool ReleaseDirty = false;
@@ -90,7 +94,8 @@ struct Project {
 
   // The value of the first header line of that name (ASCII case ignored), "" when none.
   std::string HeaderValue(std::string_view name) const;
-  // Replaces the value of the first line of that name, or appends "name=value".
+  // Replaces the value of the first line of that name, or appends "name=value". Line breaks in
+  // value become spaces.
   void SetHeaderValue(std::string_view name, std::string_view value);
 };
 

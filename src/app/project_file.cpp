@@ -86,6 +86,8 @@ void ReadContentSettings(const Settings& in, Project& project) {
 
 void ReadVersion4Settings(const Settings& in, Project& project) {
   project.HeaderLines = SplitList(in.Text("Header"));
+  project.UnsubscribeMail = in.Text("UnsubscribeMail");
+  project.UnsubscribeWeb = in.Text("UnsubscribeWeb");
   project.SetProjectId(in.Text("Id"));
   project.Flags = static_cast<uint8_t>(in.Int("Flags"));
   project.Release = in.Int("Release");
@@ -183,8 +185,8 @@ void WriteProjectSettings(TQDB& out, const Project& project) {
   out.WriteSettingInt("Version", kProjectFileVersion);
   out.WriteSettingText("Url", project.Url);
   out.WriteSettingText("Base", project.Base);
-  out.WriteSettingText("Text", project.TextBody);
-  out.WriteSettingText("Html", project.HtmlSource);
+  out.WriteSettingText("Text", WithCrLf(project.TextBody));
+  out.WriteSettingText("Html", WithCrLf(project.HtmlSource));
   out.WriteSettingText("Objects", ListText(names));
   out.WriteSettingText("Embed", ListText(project.Embed));
   out.WriteSettingText("Files", ListText(project.Attachments));
@@ -194,6 +196,8 @@ void WriteProjectSettings(TQDB& out, const Project& project) {
   out.WriteSettingInt("RecCount", project.Recipients.recordCount);
   out.WriteSettingInt("DestFileDate", project.Recipients.fileStamp);
   out.WriteSettingText("Header", ListText(project.HeaderLines));
+  out.WriteSettingText("UnsubscribeMail", project.UnsubscribeMail);
+  out.WriteSettingText("UnsubscribeWeb", project.UnsubscribeWeb);
   out.WriteSettingInt("Flags", project.Flags);
   out.WriteSettingInt("Release", project.Release);
   out.WriteSettingInt("SentRelease", project.SentRelease);

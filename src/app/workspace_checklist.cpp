@@ -34,6 +34,8 @@ ChecklistInputs ChecklistInputsOf(Workspace& ws, bool hasHtml) {
   in.replyToEmail = header.ReplyToEmail;
   in.subject = header.Subject;
   in.date = header.Date;
+  in.unsubscribeMail = header.UnsubscribeMail;
+  in.unsubscribeWeb = header.UnsubscribeWeb;
 
   in.smtpPort = project.Smtp.Port;
   in.smtpTimeout = project.Smtp.Timeout;

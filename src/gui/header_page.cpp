@@ -27,7 +27,9 @@ std::vector<Binding> BindingsOf(Ui::HeaderSheet& ui, HeaderFields& header) {
           {ui.RecipientEmailEdit, &header.RecipientEmail},
           {ui.SubjectEdit, &header.Subject},
           {ui.DateEdit, &header.Date},
-          {ui.MailerEdit, &header.Mailer}};
+          {ui.MailerEdit, &header.Mailer},
+          {ui.UnsubscribeMailEdit, &header.UnsubscribeMail},
+          {ui.UnsubscribeWebEdit, &header.UnsubscribeWeb}};
 }
 
 }  // namespace

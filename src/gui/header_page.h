@@ -1,4 +1,5 @@
-// The header page of the message: sender, reply address, recipient, subject.
+// The header page of the message: sender, reply address, recipient, subject, and where a
+// recipient unsubscribes (an address and a web page).
 #pragma once
 
 #include <QObject>

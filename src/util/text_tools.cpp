@@ -325,6 +325,20 @@ std::string EscapeLineBreaks(std::string_view text) {
   return out;
 }
 
+std::string JoinLineBreaks(std::string_view text) {
+  std::string line;
+  line.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      line += ' ';
+    } else {
+      line += text[i];
+    }
+  }
+  return line;
+}
+
 std::string DecodeHexEscapes(std::string_view text, char marker) {
   std::string out;
   out.reserve(text.size());

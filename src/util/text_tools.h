@@ -77,6 +77,9 @@ std::string RemoveAccents(std::string_view text);
 // out, or returned). The journal of a session and the command line's output write values so.
 void AppendEscapedLineBreaks(std::string& out, std::string_view text);
 std::string EscapeLineBreaks(std::string_view text);
+// text on one line: every CR LF, lone CR and lone LF becomes one space. A value meant for a
+// single line (a header field) can then never split the list that keeps it.
+std::string JoinLineBreaks(std::string_view text);
 // Every marker followed by two hexadecimal digits (either case) becomes the byte they give:
 // "%20" with '%' (addresses), "=E9" with '=' (quoted-printable). Anything else stays.
 std::string DecodeHexEscapes(std::string_view text, char marker);

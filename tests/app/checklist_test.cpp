@@ -314,6 +314,60 @@ TEST(ChecklistSectionsTest, Header) {
   }
 }
 
+TEST(ChecklistSectionsTest, HeaderUnsubscribeAdvice) {
+  const struct {
+    const char* name;
+    int64_t count;
+    const char* mail;
+    const char* web;
+    Lines advice;  // between the title and the closing information
+  } cases[] = {
+      {"100 recipients, no way out", 100, "", "", {}},
+      {"101 recipients, no way out", 101, "", "", {"advice:qsCheckUnsubscribe>header"}},
+      // Only a counted list is known to be long.
+      {"uncounted, no way out", -1, "", "", {}},
+      {"blanks are no address", 101, "  ", "\t", {"advice:qsCheckUnsubscribe>header"}},
+      {"address", 101, "desinscription@exemple.fr", "", {}},
+      {"address with a field", 101, "mailto:stop+{Email}@exemple.fr", "", {}},
+      {"https page", 101, "", "https://exemple.fr/stop?e={Email}", {}},
+      {"HTTPS in capitals", 101, "", "HTTPS://EXEMPLE.FR/STOP", {}},
+      {"http page", 101, "", "http://exemple.fr/stop", {"advice:qsCheckUnsubscribeHttps>header"}},
+      {"http page, short list",
+       5,
+       "",
+       "http://exemple.fr/stop",
+       {"advice:qsCheckUnsubscribeHttps>header"}},
+      {"http page beside an address",
+       101,
+       "stop@exemple.fr",
+       " http://exemple.fr/stop ",
+       {"advice:qsCheckUnsubscribeHttps>header"}},
+      {"page without a scheme",
+       5,
+       "",
+       "exemple.fr/stop",
+       {"advice:qsCheckUnsubscribeHttps>header"}},
+      // A field may hold the whole address, scheme included.
+      {"page from a field", 101, "", "{Lien}", {}},
+      {"field after http",
+       101,
+       "",
+       "http://{Domaine}/stop",
+       {"advice:qsCheckUnsubscribeHttps>header"}},
+  };
+  for (const auto& c : cases) {
+    ChecklistInputs in = Sound();
+    in.recordCount = c.count;
+    in.unsubscribeMail = c.mail;
+    in.unsubscribeWeb = c.web;
+    Lines expected = {"title:qsCheck25"};
+    expected.insert(expected.end(), c.advice.begin(), c.advice.end());
+    // Advice never stops the sending: the header still reads as complete.
+    expected.push_back("info:qsCheck32");
+    EXPECT_EQ(Items(CheckHeaderSection, in), expected) << c.name;
+  }
+}
+
 TEST(ChecklistSectionsTest, SendingParameters) {
   const struct {
     const char* name;
@@ -568,6 +622,35 @@ TEST_F(WorkspaceChecklistTest, ConfirmingWithTheBoxTickedTurnsTheChecklistOff) {
   workspace->ShowChecklist = nullptr;
   EXPECT_EQ(workspace->RunChecklist(false), mrOk);
   EXPECT_EQ(workspace->settings().check_list, 15);
+}
+
+TEST_F(WorkspaceChecklistTest, TheUnsubscribeAdviceFollowsTheHeaderFields) {
+  auto workspace = Started();
+  std::string list = "Email\r\n";
+  for (int i = 1; i <= 101; ++i) list += "r" + std::to_string(i) + "@example.org\r\n";
+  testing_support::WriteFile(home_.File("list.txt"), list);
+  workspace->recipients().SetRecipientsFile(home_.File("list.txt"), true, -1, 101);
+  workspace->settings().check_list = kCheckHeader;
+  Answer(*workspace, mrOk);
+  const std::string noWayOut = workspace->Lookup("qsCheckUnsubscribe");
+  const std::string plainHttp = workspace->Lookup("qsCheckUnsubscribeHttps");
+  ASSERT_NE(noWayOut, plainHttp);
+  auto adviceOfARun = [&] {
+    pages_.clear();
+    EXPECT_EQ(workspace->RunChecklist(false), mrOk);
+    std::vector<std::string> advice;
+    for (const CheckItem& item : pages_.at(0)) {
+      if (item.level == CheckLevel::kAdvice) advice.push_back(item.text);
+    }
+    return advice;
+  };
+  using Texts = std::vector<std::string>;
+  EXPECT_EQ(adviceOfARun(), Texts{noWayOut});
+  workspace->header().UnsubscribeWeb = "http://exemple.fr/stop?e={Email}";
+  EXPECT_EQ(adviceOfARun(), Texts{plainHttp});
+  workspace->header().UnsubscribeWeb = "";
+  workspace->header().UnsubscribeMail = "desinscription@exemple.fr";
+  EXPECT_EQ(adviceOfARun(), Texts{});
 }
 
 TEST_F(WorkspaceChecklistTest, ThePageReflectsTheWorkspace) {

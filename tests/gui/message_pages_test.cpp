@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -94,6 +95,39 @@ class MessagePagesTest : public QObject {
     QCOMPARE(Find<QPlainTextEdit>(program, "SrcMemo")->toPlainText(), QString("<p>x</p>"));
     QVERIFY(!program.window().BuildTimer().isActive());
     QVERIFY(!program.ws().ProjectDirty());
+  }
+
+  void UnsubscribeEditsReachTheProjectFileAndComeBackFromIt() {
+    std::filesystem::create_directories(test::ScratchHome() + "docs");
+    const std::string file = test::ScratchHome() + "docs/unsubscribe.mlg";
+    const QString mail = "stop+{Email}@exemple.fr";
+    const QString web = "https://exemple.fr/stop?e={Email}";
+    {
+      Program program;
+      StartProgram(program);
+      program.window().ShowMainPage(kContentPage, kHeaderPage);
+      auto* mailEdit = Find<QLineEdit>(program, "UnsubscribeMailEdit");
+      auto* webEdit = Find<QLineEdit>(program, "UnsubscribeWebEdit");
+      QTest::keyClicks(mailEdit, mail);
+      QTest::keyClicks(webEdit, web);
+      QCOMPARE(program.ws().header().UnsubscribeMail, mail.toStdString());
+      QCOMPARE(program.ws().header().UnsubscribeWeb, web.toStdString());
+      // Typing is an edit like any other: the build timer marks the project.
+      QVERIFY(program.window().BuildTimer().isActive());
+      QVERIFY(program.ws().SaveProjectAs(file));
+      QCOMPARE(program.ws().project().UnsubscribeMail, mail.toStdString());
+      QCOMPARE(program.ws().project().UnsubscribeWeb, web.toStdString());
+      // A new project shows its own, empty, values.
+      QVERIFY(program.ws().NewProject());
+      QCOMPARE(mailEdit->text(), QString());
+      QCOMPARE(webEdit->text(), QString());
+    }
+    Program reopened;
+    reopened.Start({file});
+    QTRY_VERIFY(reopened.window().Started());
+    QCOMPARE(Find<QLineEdit>(reopened, "UnsubscribeMailEdit")->text(), mail);
+    QCOMPARE(Find<QLineEdit>(reopened, "UnsubscribeWebEdit")->text(), web);
+    QVERIFY(!reopened.ws().ProjectDirty());
   }
 
   void PreviewServesTheProjectObjects_data() {
