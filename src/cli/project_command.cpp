@@ -1,5 +1,6 @@
 #include "cli/project_command.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "compose/html_objects.h"
 #include "platform/files.h"
 #include "recipients/recipients_file.h"
+#include "util/email_address.h"
 #include "util/text_encoding.h"
 #include "util/text_tools.h"
 
@@ -55,7 +57,7 @@ Change TextBody(std::string file) {
     std::optional<std::string> bytes = ReadWholeFile(file);
     if (!bytes) return "cannot read " + file;
     // Files from outside are taken as UTF-8, else as Windows-1252.
-    project.TextBody = TextToUtf8(*bytes);
+    project.TextBody = WithCrLf(TextToUtf8(*bytes));
     return std::string();
   };
 }
@@ -110,6 +112,33 @@ std::string SecurityName(int32_t security) {
   return std::to_string(security);
 }
 
+// Options whose value goes into a header line, where a line break would start another one.
+constexpr std::string_view kOneLineOptions[] = {
+    "--sender-name", "--sender", "--reply-to-name",    "--reply-to",
+    "--to-name",     "--to",     "--subject",          "--smtp-sender",
+    "--charset",     "--id",     "--unsubscribe-mail", "--unsubscribe-web"};
+
+bool TakesOneLine(const std::string& option) {
+  return std::find(std::begin(kOneLineOptions), std::end(kOneLineOptions), option) !=
+         std::end(kOneLineOptions);
+}
+
+// An unsubscribe address with or without "mailto:" (and its "?subject=..."); one with fields
+// is only known when merged.
+std::string UnsubscribeMailProblem(const std::string& value) {
+  if (value.empty() || value.find('{') != std::string::npos) return "";
+  std::string_view address = value;
+  if (StartsWithNoCase(address, "mailto:")) address.remove_prefix(7);
+  address = address.substr(0, address.find('?'));
+  return IsValidEmail(address, true) ? "" : "not an e-mail address: " + value;
+}
+
+std::string UnsubscribeWebProblem(const std::string& value) {
+  if (value.empty() || value.starts_with("{")) return "";
+  if (StartsWithNoCase(value, "https://") || StartsWithNoCase(value, "http://")) return "";
+  return "not a web address (https://...): " + value;
+}
+
 // Turns the option words into changes; returns the problem, or "" when they make sense.
 std::string ParseChanges(const std::vector<std::string>& args, size_t first,
                          std::vector<Change>& changes) {
@@ -117,6 +146,9 @@ std::string ParseChanges(const std::vector<std::string>& args, size_t first,
     const std::string& option = args[i];
     if (i + 1 >= args.size()) return "missing value after " + option;
     const std::string value = args[++i];
+    if (TakesOneLine(option) && value.find_first_of("\r\n") != std::string::npos) {
+      return "a line break is not allowed in " + option;
+    }
     if (option == "--sender-name") {
       changes.push_back(MailboxPart("From", true, value));
     } else if (option == "--sender") {
@@ -132,6 +164,18 @@ std::string ParseChanges(const std::vector<std::string>& args, size_t first,
     } else if (option == "--subject") {
       changes.push_back([value](Project& p) {
         p.SetHeaderValue("Subject", value);
+        return std::string();
+      });
+    } else if (option == "--unsubscribe-mail" || option == "--unsubscribe-web") {
+      const bool mail = option == "--unsubscribe-mail";
+      const std::string trimmed = Trim(value);
+      if (std::string problem =
+              mail ? UnsubscribeMailProblem(trimmed) : UnsubscribeWebProblem(trimmed);
+          !problem.empty()) {
+        return problem;
+      }
+      changes.push_back([mail, trimmed](Project& p) {
+        (mail ? p.UnsubscribeMail : p.UnsubscribeWeb) = trimmed;
         return std::string();
       });
     } else if (option == "--text") {
@@ -245,6 +289,8 @@ void PrintProject(std::ostream& out, const Project& p) {
        {"From", "To", "Reply-To", "Subject", "Date", "Importance", "X-Mailer", "Mime-Version"}) {
     out << header << ": " << p.HeaderValue(header) << "\n";
   }
+  out << "UnsubscribeMail: " << p.UnsubscribeMail << "\n"
+      << "UnsubscribeWeb: " << p.UnsubscribeWeb << "\n";
   out << "Text: " << EscapeLineBreaks(p.TextBody) << "\n"
       << "Html: " << EscapeLineBreaks(p.HtmlSource) << "\n"
       << "Url: " << p.Url << "\n"
@@ -340,7 +386,9 @@ const char* ProjectUsage() {
          "             --attach FILE (repeatable) --smtp HOST[:PORT] --smtp-sender A\n"
          "             --smtp-user NAME (empty: no login) --smtp-password-env VARIABLE\n"
          "             --smtp-security auto|starttls|tls|none --smtp-timeout SECONDS\n"
-         "             --charset C --id ID --release N\n";
+         "             --charset C --id ID --release N\n"
+         "             --unsubscribe-mail A --unsubscribe-web https://... (may hold fields,\n"
+         "             like {Email}; each gives messages a List-Unsubscribe line)\n";
 }
 
 }  // namespace tess

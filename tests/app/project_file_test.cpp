@@ -64,6 +64,8 @@ Project FullProject() {
   p.Attachments = {"/docs/price list.pdf", "/docs/b.txt"};
   p.ResumeAddress = "last@example.org";
   p.SetHeaderValue("Subject", "Spring offer");
+  p.UnsubscribeMail = "stop+{Email}@example.org";
+  p.UnsubscribeWeb = "https://example.org/stop?e={Email}";
   p.Flags = kFlagFieldLine | kFlagDeduplicated;
   p.Release = 7;
   p.SentRelease = 6;
@@ -118,6 +120,8 @@ TEST(ProjectFileTest, Version4RoundTripKeepsEveryField) {
   EXPECT_EQ(loaded.Attachments, saved.Attachments);
   EXPECT_EQ(loaded.ResumeAddress, saved.ResumeAddress);
   EXPECT_EQ(loaded.HeaderLines, saved.HeaderLines);
+  EXPECT_EQ(loaded.UnsubscribeMail, saved.UnsubscribeMail);
+  EXPECT_EQ(loaded.UnsubscribeWeb, saved.UnsubscribeWeb);
   EXPECT_EQ(loaded.Flags, saved.Flags);
   EXPECT_EQ(loaded.Release, 7);
   EXPECT_EQ(loaded.SentRelease, 6);
@@ -165,6 +169,28 @@ TEST(ProjectFileTest, StoredBytesFollowTheEncodings) {
   EXPECT_EQ(store.ReadRecord(), p.History.Text());
   ASSERT_TRUE(store.SeekKey("A.GIF"));
   EXPECT_EQ(store.ReadRecord(), p.Objects[0].bytes);
+}
+
+// Text and Html are stored with CR LF whatever they held, and a header value can never split
+// the stored list of header lines.
+TEST(ProjectFileTest, WritingStoresCrLfAndHeaderValuesOnOneLine) {
+  ScratchFolder folder;
+  const std::string file = folder.File("lines.mlg");
+  Project p = FullProject();
+  p.TextBody = "a\nb\rc\r\n";
+  p.HtmlSource = "<p>\n</p>";
+  p.SetHeaderValue("From", "Jean\r\nBcc: x@evil.example <j@example.org>");
+  ASSERT_TRUE(SaveProject(file, p, "History").ok());
+
+  TQDB store;
+  store.SetReadOnly(true);
+  store.SetFileName(file);
+  EXPECT_EQ(store.ReadSettingText("Text"), "a\r\nb\r\nc\r\n");
+  EXPECT_EQ(store.ReadSettingText("Html"), "<p>\r\n</p>");
+  Project loaded;
+  ASSERT_TRUE(LoadProject(file, loaded, Defaults()).status.ok());
+  EXPECT_EQ(loaded.HeaderValue("From"), "Jean Bcc: x@evil.example <j@example.org>");
+  EXPECT_EQ(loaded.HeaderLines, p.HeaderLines);
 }
 
 TEST(ProjectFileTest, ReadingAppliesDefaultsAndLineEndRules) {

@@ -30,7 +30,7 @@ class ProjectCommandTest : public ScratchProgramTest {
 };
 
 TEST_F(ProjectCommandTest, ANewProjectRoundTripsThroughShow) {
-  WriteFile(scratch_.File("body.txt"), "Bonjour {Prénom},\r\nà bientôt.\r\n");
+  WriteFile(scratch_.File("body.txt"), "Bonjour {Prénom},\nà bientôt.\n");  // stored CR LF
   WriteFile(scratch_.File("page.html"), "<p>Bonjour {Prénom}</p>");
   WriteFile(scratch_.File("list.txt"), "Nom;Prénom;E-mail\r\nDupont;Anne;anne@example.org\r\n");
   WriteFile(scratch_.File("tarifs.pdf"), "%PDF");
@@ -132,9 +132,41 @@ TEST_F(ProjectCommandTest, ReportsMissingFilesAndWrongUsage) {
            {"set", file_, "--smtp", "host:port"},
            {"set", file_, "--release", "-2"},
            {"show", file_, "--subject", "x"},
+           {"set", file_, "--unsubscribe-mail", "not an address"},
+           {"set", file_, "--unsubscribe-web", "example.org/stop"},
        }) {
     EXPECT_EQ(Project(args).code, 64) << (args.empty() ? "" : args[0]);
   }
+}
+
+// A line break in a header value would split the stored header list: it is refused, and the
+// project is left as it was.
+TEST_F(ProjectCommandTest, LineBreaksInHeaderValuesAreRefused) {
+  ASSERT_EQ(Project({"new", file_, "--sender-name", "Jean", "--sender", "j@example.org"}).code, 0);
+  for (const char* option : {"--sender-name", "--subject", "--to-name", "--unsubscribe-web"}) {
+    for (const char* value : {"Jean\r\nBcc: x@evil.example", "Jean\nBcc: x@evil.example"}) {
+      const CommandResult result = Project({"set", file_, option, value});
+      EXPECT_EQ(result.code, 64) << option;
+      EXPECT_NE(result.err.find("line break"), std::string::npos) << result.err;
+    }
+  }
+  EXPECT_NE(Project({"show", file_}).out.find("From: Jean <j@example.org>\n"), std::string::npos);
+}
+
+TEST_F(ProjectCommandTest, UnsubscribeAddressesAreSetShownAndCleared) {
+  ASSERT_EQ(Project({"new", file_, "--unsubscribe-mail", "mailto:stop+{Email}@example.org",
+                     "--unsubscribe-web", " https://example.org/stop?e={Email} "})
+                .code,
+            0);
+  std::string shown = Project({"show", file_}).out;
+  EXPECT_NE(shown.find("UnsubscribeMail: mailto:stop+{Email}@example.org\n"), std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("UnsubscribeWeb: https://example.org/stop?e={Email}\n"), std::string::npos)
+      << shown;
+  ASSERT_EQ(Project({"set", file_, "--unsubscribe-web", ""}).code, 0);
+  shown = Project({"show", file_}).out;
+  EXPECT_NE(shown.find("UnsubscribeWeb: \n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("UnsubscribeMail: mailto:"), std::string::npos) << shown;
 }
 
 }  // namespace

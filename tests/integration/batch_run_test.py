@@ -49,11 +49,13 @@ def free_port():
 class Recorder:
     def __init__(self, delay=0.0):
         self.deliveries = []  # (envelope recipients, message bytes)
+        self.mail_options = []  # the parameters of each message's MAIL FROM
         self.delay = delay  # seconds each message takes: time to interrupt a session
 
     async def handle_DATA(self, server, session, envelope):
         await asyncio.sleep(self.delay)
         self.deliveries.append((list(envelope.rcpt_tos), envelope.original_content))
+        self.mail_options.append(list(envelope.mail_options))
         return "250 Message accepted"
 
 
@@ -130,6 +132,67 @@ class BatchRunTest(unittest.TestCase):
             logged = f.read()
         for person in PEOPLE:
             self.assertEqual(logged.count('"%s"' % person[2]), 1, logged)
+
+    def test_messages_of_a_real_session_follow_the_rfcs(self):
+        # 8-bit bodies on (setup options 6 + 8), and a test address in the list.
+        folder = os.path.join(self.dir, "config", "tessaline")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "registry.ini"), "w") as f:
+            f.write("[Software\\Tazu Software\\Tessaline\\Options]\nSetup=int:14\n"
+                    "[Software\\Tazu Software\\Tessaline\\Test]\nAddress=str:anne@example.org\n")
+        names = {"anne@example.org": "Dupont, Anne", "eve@example.org": "Eve Bcc: evil@evil.example",
+                 "zoe@example.org": "Zoé <zoe@evil.example>, Ærø"}
+        recipients = self.write("list.csv", "Nom;Email\n" + "".join(
+            "%s;%s\n" % (name, address) for address, name in names.items()))
+        with open(self.path("logo été.png"), "wb") as f:
+            f.write(bytes(range(256)))
+        page = self.write("page.html", '<p>Bonjour {Nom}</p><img src="logo été.png"><p>'
+                          + "long " * 700 + "</p>")
+        attachment = self.write("pièce jointe été.txt", "notes")
+        text = self.write("body.txt", "Bonjour {Nom}   \n" + "é" * 300 + "\n")
+        made = self.cli("project", "new", "rfc.mlg", "--smtp", "127.0.0.1:%d" % self.port,
+                        "--smtp-sender", "bounce@example.org", "--sender", "shop@example.org",
+                        "--sender-name", "Boutique, Lyon", "--to-name", "{Nom}", "--to", "{Email}",
+                        "--recipients", recipients, "--subject", "Offre " * 40 + "{Nom}",
+                        "--text", text, "--html", page, "--attach", attachment,
+                        "--unsubscribe-mail", "stop@example.org?subject={Email}",
+                        "--unsubscribe-web", "https://example.org/stop?e={Email}", "--id", "rfc")
+        self.assertEqual(made.returncode, 0, made.stderr)
+        batch = self.write("rfc.sbb", "Project=%s\nActions=Test;Send;Quit\n" % self.path("rfc.mlg"))
+        result = self.cli("run", batch)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+        received = [address for rcpt_tos, _ in self.recorder.deliveries for address in rcpt_tos]
+        self.assertEqual(sorted(received), sorted(list(names) + ["anne@example.org"]))  # + test
+        for rcpt_tos, content in self.recorder.deliveries:
+            address = rcpt_tos[0]
+            message = email.message_from_bytes(content, policy=email.policy.default)
+            self.assertEqual([a.addr_spec for a in message["From"].addresses], ["shop@example.org"])
+            self.assertEqual(message["From"].addresses[0].display_name, "Boutique, Lyon")
+            self.assertEqual([a.addr_spec for a in message["To"].addresses], [address])
+            self.assertEqual(message["To"].addresses[0].display_name, names[address])
+            self.assertEqual(str(message["Subject"]), "Offre " * 40 + names[address])
+            self.assertIn("<mailto:stop@example.org?subject=%s>" % address,
+                          str(message["List-Unsubscribe"]))
+            self.assertIn("<https://example.org/stop?e=%s>" % address,
+                          str(message["List-Unsubscribe"]))
+            self.assertEqual(message["List-Unsubscribe-Post"], "List-Unsubscribe=One-Click")
+            for line in content.split(b"\r\n"):
+                self.assertLessEqual(len(line), 998)
+            header = content.split(b"\r\n\r\n", 1)[0]
+            self.assertTrue(all(byte < 128 for byte in header))
+            related = message.get_payload()[0]
+            self.assertEqual(related.get_param("type"), "multipart/alternative")
+            plain, html = related.get_payload()[0].get_payload()
+            # The text goes 8-bit; the HTML, with a line too long for SMTP, quoted-printable.
+            self.assertEqual(plain["Content-Transfer-Encoding"], "8bit")
+            self.assertTrue(plain.get_content().replace("\r\n", "\n").startswith(
+                "Bonjour %s   \n%s\n" % (names[address], "é" * 300)))
+            self.assertEqual(html["Content-Transfer-Encoding"], "quoted-printable")
+            content_id = related.get_payload()[1]["Content-ID"].strip("<>")
+            self.assertIn('src="cid:%s"' % content_id, html.get_content())
+            self.assertEqual(message.get_payload()[1].get_filename(), "pièce jointe été.txt")
+        self.assertEqual(self.recorder.mail_options, [["BODY=8BITMIME"]] * 4)
 
     def test_ctrl_c_ends_a_send_after_the_message_under_way(self):
         recipients = self.write("many.csv", "Email\n" + "".join(

@@ -16,6 +16,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import urllib.parse
 
 CLI = None
 
@@ -118,6 +119,104 @@ class BuiltMessagesTest(unittest.TestCase):
             self.assertIn(reference, content_ids)
         self.assertIn("http://example.invalid/pic.gif", html_part.get_content())
         self.assertIn("Bonjour {Prénom}".replace("é", "&#233;"), html_part.get_content())
+
+    def test_header_values_read_back_as_given(self):
+        long_subject = " ".join("mot%d" % i for i in range(250))
+        cases = [
+            # (sender name, subject)
+            ("Dupont, Jean", "Offre: -20% (juin)"),
+            ('Jean "Le Grand" Dupont', 'Il a dit "oui"'),
+            ("back\\slash; a@b.c", "Tab\there"),
+            ("Hélène, « Léa »", "Été — " + long_subject),
+            ("=?utf-8?q?faux?=", "=?utf-8?q?faux?="),
+            ("Anne", long_subject),
+            ("Anne", "Mot " + "x" * 1200),
+        ]
+        for name, subject in cases:
+            for charset in ("UTF-8", "ISO-8859-1"):
+                with self.subTest(name=name, subject=subject[:30], charset=charset):
+                    raw, message = self.build(["--sender-name", name, "--sender", "s@example.org",
+                                               "--to", "bob@example.org", "--subject", subject,
+                                               "--charset", charset])
+                    sender = message["From"].addresses
+                    self.assertEqual(len(sender), 1, message["From"])
+                    self.assertEqual(sender[0].addr_spec, "s@example.org")
+                    expected = subject.replace("\t", " ")
+                    if charset == "ISO-8859-1":
+                        expected = expected.replace("—", "?")
+                    self.assertEqual(sender[0].display_name, name)
+                    self.assertEqual(str(message["Subject"]).replace("\t", " "), expected)
+                    header = raw.split(b"\r\n\r\n", 1)[0]
+                    for line in header.split(b"\r\n"):
+                        self.assertLessEqual(len(line), 78 if b"x" * 100 not in line else 998)
+
+    def test_recipient_data_never_adds_or_changes_an_address(self):
+        # (A double quote would open a quoted field of the list: the sender names test them.)
+        names = ["Jean Bcc: evil@evil.example", "Eve <eve@evil.example>, M", "Dupont, Jean",
+                 "O'Neil \\ «Zoë»"]
+        recipients = self.write("list.csv", "Nom;Email\n" + "".join(
+            "%s;p%d@example.org\n" % (name, i) for i, name in enumerate(names)))
+        project = os.path.join(self.dir, "p.mlg")
+        self.cli("project", "new", project, "--sender", "s@example.org", "--to-name", "{Nom}",
+                 "--to", "{Email}", "--recipients", recipients, "--subject", "Pour {Nom}",
+                 "--unsubscribe-mail", "stop@example.org?subject={Email}",
+                 "--unsubscribe-web", "https://example.org/stop?e={Email}&n={Nom}")
+        for i, name in enumerate(names):
+            with self.subTest(name=name):
+                raw = self.cli("build", project, "--record", str(i + 1))
+                message = email.message_from_bytes(raw, policy=email.policy.default)
+                to = message["To"].addresses
+                self.assertEqual(len(to), 1, message["To"])
+                self.assertEqual(to[0].addr_spec, "p%d@example.org" % i)
+                self.assertEqual(to[0].display_name, name)
+                self.assertNotIn("Bcc", message)
+                self.assertEqual(str(message["Subject"]), "Pour " + name)
+                # The unsubscribe addresses are the recipient's own, each URI whole.
+                uris = re.findall(r"<([^<>]*)>", str(message["List-Unsubscribe"]))
+                self.assertEqual(len(uris), 2, message["List-Unsubscribe"])
+                self.assertEqual(uris[0], "mailto:stop@example.org?subject=p%d@example.org" % i)
+                self.assertTrue(uris[1].startswith("https://example.org/stop?e=p%d@example.org&n="
+                                                   % i), uris[1])
+                self.assertEqual(urllib.parse.unquote(uris[1].split("&n=", 1)[1]), name)
+                self.assertEqual(message["List-Unsubscribe-Post"], "List-Unsubscribe=One-Click")
+
+    def test_quoted_printable_lines_and_trailing_blanks(self):
+        text = "Ligne   \r\n" + "é" * 100 + "\r\n" + "y" * 200 + " \r\n\tTab\t\r\nFrom me\r\n"
+        raw, message = self.build(["--sender", "s@example.org", "--subject", "QP",
+                                   "--text", self.write("body.txt", text), "--charset", "UTF-8"])
+        body = raw.split(b"\r\n\r\n", 1)[1]
+        for line in body.split(b"\r\n"):
+            self.assertLessEqual(len(line), 76, line)
+            self.assertFalse(line.endswith(b" ") or line.endswith(b"\t"), line)
+        # (The content goes on with the signature.)
+        self.assertTrue(normalised(message.get_content()).startswith(normalised(text)))
+
+    def test_accented_file_names_and_embedded_images(self):
+        image = bytes(range(200)) * 5
+        self.write("logo été.png", image)
+        page = self.write("page.html", '<p>Bonjour</p><img src="logo été.png">')
+        long_name = "Pièce jointe au nom très long, avec des accents à n’en plus finir — été.pdf"
+        attachments = [self.write("tarifs été.pdf", b"%PDF-1"), self.write(long_name, b"%PDF-2")]
+        for charset in ("UTF-8", "ISO-8859-1"):
+            with self.subTest(charset=charset):
+                raw, message = self.build(["--sender", "s@example.org", "--subject", "Pièces",
+                                           "--text", self.write("body.txt", "Texte\r\n"),
+                                           "--html", page, "--attach", attachments[0],
+                                           "--attach", attachments[1], "--charset", charset])
+                self.assertTrue(all(byte < 128 for byte in raw))
+                related = message.get_payload()[0]
+                self.assertEqual(related.get_content_type(), "multipart/related")
+                self.assertEqual(related.get_param("type"), "multipart/alternative")
+                names = [part.get_filename() for part in message.get_payload()[1:]]
+                self.assertEqual(names, ["tarifs été.pdf", long_name])
+                image_part = related.get_payload()[1]
+                content_id = image_part["Content-ID"]
+                self.assertRegex(content_id, r"^<[!-~]+@[!-~]+>$")
+                self.assertEqual(image_part.get_content(), image)
+                html = related.get_payload()[0].get_payload()[1].get_content()
+                references = re.findall(r'cid:([^"\'>\s]+)', html)
+                self.assertEqual([urllib.parse.unquote(r) for r in references],
+                                 [content_id.strip("<>")])
 
     def check_accents(self, charset):
         subject = "Été à Paris — prix réduits"

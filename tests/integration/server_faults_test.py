@@ -32,12 +32,16 @@ class FaultServer:
         self.process.stdin.close()
         self.process.wait(timeout=10)
 
-    def messages(self):
-        """The recipients of every message the server kept."""
+    def records(self):
+        """What the server noted of every message it kept."""
         if not os.path.exists(self.record):
             return []
         with open(self.record) as f:
-            return [json.loads(line)["rcpt"] for line in f if line.strip()]
+            return [json.loads(line) for line in f if line.strip()]
+
+    def messages(self):
+        """The recipients of every message the server kept."""
+        return [record["rcpt"] for record in self.records()]
 
     def received(self):
         counts = {}
@@ -61,13 +65,16 @@ class ServerFaultsTest(unittest.TestCase):
             server.stop()
         shutil.rmtree(self.dir, ignore_errors=True)
 
-    def settings(self, store, deferred_retry=0):
+    def settings(self, store, deferred_retry=0, eight_bit=False):
         folder = os.path.join(self.dir, "config", "tessaline")
         os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, "registry.ini"), "w") as f:
             f.write("[Software\\Tazu Software\\Tessaline\\Send]\nQuickSend=bool:1\n"
                     "PauseCount=int:100000\nEmailsDbUse=bool:%d\nLogUse=bool:1\n"
                     "DeferredRetry=int:%d\n" % (store, deferred_retry))
+            if eight_bit:
+                # The default setup options (6) and the 8-bit bodies (8).
+                f.write("[Software\\Tazu Software\\Tessaline\\Options]\nSetup=int:14\n")
 
     def server(self, *options):
         server = FaultServer(self.dir, *options)
@@ -124,6 +131,24 @@ class ServerFaultsTest(unittest.TestCase):
                 self.assertEqual(retried.returncode, 0, retried.stderr)
                 self.assertEqual(self.cli("send", name, "--uncertain").stdout, "")
                 self.assertEqual(sum(server.received().values()), 100 + expected)
+
+    def test_8bit_bodies_go_only_to_a_server_that_offers_8bitmime(self):
+        self.settings(store=False, eight_bit=True)
+        body = os.path.join(self.dir, "body.txt")
+        with open(body, "w", encoding="utf-8") as f:
+            f.write("Café crème pour {Nom}\n")
+        for offered in (True, False):
+            with self.subTest(offered=offered):
+                server = self.server() if offered else self.server("--no-8bitmime")
+                addresses = self.addresses(5, "e" if offered else "n")
+                name = "eight-%d.mlg" % offered
+                self.project(name, server, addresses, True, "--text", body, "--charset", "UTF-8")
+                sent = self.cli("send", name)
+                self.assertEqual(sent.returncode, 0, sent.stdout + sent.stderr)
+                self.assertOnceEach(server, addresses)
+                for record in server.records():
+                    self.assertEqual(record["mail"], "BODY=8BITMIME" if offered else "")
+                    self.assertEqual(record["eightbit"], offered)
 
     def test_too_many_recipients_sends_the_rest_in_the_next_transactions(self):
         server = self.server("--max-rcpt", "20")

@@ -5,12 +5,15 @@ Usage: fault_smtp_server.py [options]
 
 Prints its port on the first line of standard output, then serves until its standard input
 closes (keep a pipe open to it) or it gets SIGTERM. It speaks EHLO/HELO, MAIL, RCPT, DATA
-(dot-unstuffed), RSET, NOOP and QUIT, and advertises 8BITMIME (and AUTH PLAIN with
---auth-plain-only). A message is kept as soon as the "." ending its data arrives.
+(dot-unstuffed), RSET, NOOP and QUIT, and advertises 8BITMIME (unless --no-8bitmime; and
+AUTH PLAIN with --auth-plain-only). A message is kept as soon as the "." ending its data arrives.
 
 Options:
   --record FILE                 append every message kept as one JSON line:
-                                {"rcpt": [addresses], "size": bytes after dot-unstuffing}
+                                {"rcpt": [addresses], "size": bytes after dot-unstuffing,
+                                 "mail": the parameters of its MAIL FROM ("BODY=8BITMIME"),
+                                 "eightbit": whether its data held a byte above 127}
+  --no-8bitmime                 EHLO does not list 8BITMIME and MAIL refuses BODY=8BITMIME
   --lose-reply-after-dot N      for message N (1-based, over every message received), keep it,
                                 then close the connection without replying; repeatable, or a
                                 comma list
@@ -79,10 +82,11 @@ class Faults:
             self.defer_tries[key] = tries + 1
             return True
 
-    def keep(self, recipients, size):
+    def keep(self, recipients, size, parameters, eightbit):
         if self.record is None:
             return
-        line = json.dumps({"rcpt": recipients, "size": size})
+        line = json.dumps({"rcpt": recipients, "size": size, "mail": parameters,
+                           "eightbit": eightbit})
         with self.lock:
             self.record.write(line + "\n")
             self.record.flush()
@@ -98,6 +102,7 @@ class Session(socketserver.StreamRequestHandler):
 
     def reset(self):
         self.sender = None
+        self.parameters = ""
         self.recipients = []
 
     def reply(self, text):
@@ -137,12 +142,12 @@ class Session(socketserver.StreamRequestHandler):
                 return True
             self.greeted = True
             self.reset()
-            if verb == b"HELO":
-                self.reply("250 fault-smtp")
-            elif self.faults.credentials:
-                self.reply("250-fault-smtp\r\n250-8BITMIME\r\n250 AUTH PLAIN")
-            else:
-                self.reply("250-fault-smtp\r\n250 8BITMIME")
+            extensions = [] if self.faults.options.no_8bitmime else ["8BITMIME"]
+            if self.faults.credentials:
+                extensions.append("AUTH PLAIN")
+            lines = ["fault-smtp"] + ([] if verb == b"HELO" else extensions)
+            self.reply("\r\n".join("250%s%s" % ("-" if i + 1 < len(lines) else " ", text)
+                                   for i, text in enumerate(lines)))
         elif verb == b"AUTH":
             self.auth(argument)
         elif verb == b"MAIL":
@@ -210,10 +215,13 @@ class Session(socketserver.StreamRequestHandler):
         if not match:
             self.reply("501 5.5.4 Syntax: MAIL FROM:<address>")
             return
-        if any(p.upper() not in MAIL_PARAMETERS for p in match.group(2).split()):
+        parameters = match.group(2).split()
+        accepted = MAIL_PARAMETERS - ({b"BODY=8BITMIME"} if self.faults.options.no_8bitmime else set())
+        if any(p.upper() not in accepted for p in parameters):
             self.reply("555 5.5.4 Unsupported MAIL parameters")
             return
         self.sender = match.group(1)
+        self.parameters = b" ".join(parameters).decode()
         self.reply("250 2.1.0 OK")
 
     def rcpt(self, line):
@@ -244,6 +252,7 @@ class Session(socketserver.StreamRequestHandler):
             return True
         self.reply("354 End data with <CR><LF>.<CR><LF>")
         size = 0
+        eightbit = False
         while True:
             line = self.rfile.readline()
             if not line:
@@ -255,8 +264,9 @@ class Session(socketserver.StreamRequestHandler):
             if not line.endswith(b"\r\n"):
                 line = line.rstrip(b"\n") + b"\r\n"
             size += len(line)
+            eightbit = eightbit or any(byte > 127 for byte in line)
         number = self.faults.next_message()
-        self.faults.keep(self.recipients, size)
+        self.faults.keep(self.recipients, size, self.parameters, eightbit)
         self.reset()
         if number in self.faults.lose:
             self.connection.shutdown(socket.SHUT_RDWR)
@@ -285,6 +295,7 @@ def main():
     parser.add_argument("--endless-greeting", action="store_true")
     parser.add_argument("--auth-plain-only", metavar="USER:PASSWORD")
     parser.add_argument("--delay", type=float, default=0.0, metavar="SECONDS")
+    parser.add_argument("--no-8bitmime", action="store_true")
     options = parser.parse_args()
 
     stop = threading.Event()
