@@ -49,6 +49,17 @@ class EngineRandom : public MimeRandom {
   std::mt19937_64 engine_;
 };
 
+// marker followed by the byte in two upper-case hexadecimal digits: "=E9", "%E9".
+void AppendEscaped(char marker, unsigned char c, std::string& out) {
+  out += marker;
+  out += kHexDigits[c >> 4];
+  out += kHexDigits[c & 15];
+}
+
+bool IsAsciiAlnum(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
 char RandomDigit(MimeRandom& random) { return static_cast<char>('0' + random.Below(10)); }
 char RandomLetter(MimeRandom& random) { return static_cast<char>('a' + random.Below(26)); }
 
@@ -148,7 +159,7 @@ std::string ConvertValidUtf8(std::string_view text, MessageCharset charset) {
 // RFC 2047 section 5: inside a phrase (a display name) only letters, digits and "!*+-/" may
 // stand for themselves; in unstructured text any printable ASCII but "=", "?" and "_".
 bool IsQWordLiteral(unsigned char c, bool phrase) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  if (IsAsciiAlnum(c)) return true;
   if (phrase) return c == '!' || c == '*' || c == '+' || c == '-' || c == '/';
   return c > 32 && c <= 126 && c != '=' && c != '?' && c != '_';
 }
@@ -159,9 +170,7 @@ void AppendQWordByte(unsigned char c, bool phrase, std::string& out) {
   } else if (IsQWordLiteral(c, phrase)) {
     out += static_cast<char>(c);
   } else {
-    out += '=';
-    out += kHexDigits[c >> 4];
-    out += kHexDigits[c & 15];
+    AppendEscaped('=', c, out);
   }
 }
 
@@ -211,7 +220,7 @@ std::string EncodedWords(std::string_view bytes, MessageCharset charset, bool ph
 
 // RFC 5322 atext: what a display name may hold without quotes, besides blanks.
 bool IsAtext(unsigned char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  if (IsAsciiAlnum(c)) return true;
   return std::string_view("!#$%&'*+-/=?^_`{|}~").find(static_cast<char>(c)) !=
          std::string_view::npos;
 }
@@ -353,8 +362,9 @@ std::string QuotedPrintable(std::string_view text, bool softBreaks) {
     bool literal = IsQpLiteral(c) && !(c == ' ' && EndsLine(text, i + 1));
     size_t width = literal ? 1 : 3;
     // A line holds at most 76 characters, the "=" of a soft break included.
-    if (softBreaks && lineLength > 0 &&
-        lineLength + width > (EndsLine(text, i + 1) ? kQpLineLimit : kQpLineLimit - 1)) {
+    // (The last character of a line needs no room for a soft break after it.)
+    if (softBreaks && lineLength > 0 && lineLength + width > kQpLineLimit - 1 &&
+        (lineLength + width > kQpLineLimit || !EndsLine(text, i + 1))) {
       out += "=\r\n";
       lineLength = 0;
     }
@@ -367,9 +377,7 @@ std::string QuotedPrintable(std::string_view text, bool softBreaks) {
     if (literal) {
       out += ch;
     } else {
-      out += '=';
-      out += kHexDigits[c >> 4];
-      out += kHexDigits[c & 15];
+      AppendEscaped('=', c, out);
     }
     lineLength += width;
   }
@@ -508,10 +516,15 @@ std::string FilenameParameter(std::string_view fileName) {
   size_t encodedSize = 0;
   for (char ch : name) {
     const auto c = static_cast<unsigned char>(ch);
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       std::string_view("!#$&+-.^_`|~").find(ch) != std::string_view::npos;
-    units.push_back(plain ? std::string(1, ch)
-                          : std::string{'%', kHexDigits[c >> 4], kHexDigits[c & 15]});
+    const bool plain =
+        IsAsciiAlnum(c) || std::string_view("!#$&+-.^_`|~").find(ch) != std::string_view::npos;
+    std::string unit;
+    if (plain) {
+      unit = ch;
+    } else {
+      AppendEscaped('%', c, unit);
+    }
+    units.push_back(std::move(unit));
     encodedSize += units.back().size();
   }
   constexpr std::string_view kCharsetPrefix = "UTF-8''";
@@ -546,14 +559,12 @@ std::string UriForHeader(std::string_view uri) {
   out.reserve(oneLine.size());
   for (char ch : TrimView(oneLine)) {
     const auto c = static_cast<unsigned char>(ch);
-    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+    const bool kept = IsAsciiAlnum(c) ||
                       std::string_view("-._~:/?#[]@!$&'()*+;=%").find(ch) != std::string_view::npos;
     if (kept) {
       out += ch;
     } else {
-      out += '%';
-      out += kHexDigits[c >> 4];
-      out += kHexDigits[c & 15];
+      AppendEscaped('%', c, out);
     }
   }
   return out;
