@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "app/blacklist.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "recipients/blacklist.h"
 #include "util/email_address.h"
 #include "util/text_tools.h"
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/checklist.h"
+#include "session/checklist.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <random>
 #include <string>
 
-#include "app/project_file.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "project/project_file.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "app/sent_store.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "session/sent_store.h"
 #include "store/qdb.h"
 
 namespace {

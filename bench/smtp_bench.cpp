@@ -18,7 +18,7 @@
 #include <iostream>
 
 #include "platform/files.h"
-#include "send/spam.h"
+#include "smtp/spam.h"
 
 namespace {
 

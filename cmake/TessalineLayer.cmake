@@ -12,6 +12,35 @@ function(tessaline_layer name folder)
   if(ARGN)
     target_link_libraries(${name} PUBLIC ${ARGN})
   endif()
+  # What tessaline_check_layers holds the folder's includes to: its own layer and those named.
+  set(used "")
+  foreach(dependency ${ARGN})
+    if(dependency MATCHES "^tess_(.+)$")
+      list(APPEND used ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  list(JOIN used "," used)
+  set_property(GLOBAL APPEND PROPERTY TESSALINE_LAYERS "${folder}=${used}")
+endfunction()
+
+# tessaline_check_layers(FOLDER=USED,USED...)
+# A step of every build that fails when a file includes a header of a layer its folder does not
+# declare (the layers of tessaline_layer, plus the fronts given here), or when a file outside
+# src/gui includes Qt.
+function(tessaline_check_layers)
+  get_property(layers GLOBAL PROPERTY TESSALINE_LAYERS)
+  list(APPEND layers ${ARGN})
+  list(JOIN layers "|" layers)
+  file(GLOB_RECURSE watched CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*.h
+    ${PROJECT_SOURCE_DIR}/src/*.cpp)
+  set(stamp ${PROJECT_BINARY_DIR}/layers.checked)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} "-DLAYERS=${layers}"
+      -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
+    DEPENDS ${watched} ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
+    COMMENT "Checking the includes against the layers"
+    VERBATIM)
+  add_custom_target(check_layers ALL DEPENDS ${stamp})
 endfunction()
 
 # tessaline_layer_tests(NAME FOLDER LAYERS...)

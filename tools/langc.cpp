@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "app/language_source.h"
 #include "platform/files.h"
+#include "texts/language_source.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

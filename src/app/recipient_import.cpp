@@ -2,11 +2,11 @@
 
 #include <exception>
 
-#include "app/settings_keys.h"
-#include "app/sqlite_import.h"
 #include "app/workspace.h"
 #include "platform/files.h"
+#include "platform/settings_keys.h"
 #include "platform/settings_tree.h"
+#include "recipients/sqlite_import.h"
 #include "util/email_address.h"
 #include "util/format.h"
 #include "util/paths.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/settings.h"
-#include "app/vcard_import.h"
+#include "recipients/vcard_import.h"
 
 namespace tess {
 

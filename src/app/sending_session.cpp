@@ -6,12 +6,12 @@
 #include <exception>
 #include <random>
 
-#include "app/session_log.h"
-#include "app/settings_keys.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/http_client.h"
+#include "platform/settings_keys.h"
+#include "session/session_log.h"
 #include "util/email_address.h"
 #include "util/format.h"
 #include "util/paths.h"

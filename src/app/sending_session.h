@@ -27,11 +27,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/delivery_journal.h"
-#include "app/sent_store.h"
 #include "app/workspace.h"
 #include "recipients/recipients_reader.h"
-#include "send/spam.h"
+#include "session/delivery_journal.h"
+#include "session/sent_store.h"
+#include "smtp/spam.h"
 
 namespace tess {
 

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <fstream>
 
-#include "app/history.h"
 #include "app/sending_session.h"
-#include "app/sent_store.h"
-#include "app/session_log.h"
 #include "app/workspace.h"
 #include "platform/files.h"
 #include "platform/settings_tree.h"
+#include "project/history.h"
+#include "session/sent_store.h"
+#include "session/session_log.h"
 #include "util/format.h"
 #include "util/text_tools.h"
 

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/delivery_journal.h"
+#include "session/delivery_journal.h"
 
 namespace tess {
 

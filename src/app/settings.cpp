@@ -1,8 +1,8 @@
 #include "app/settings.h"
 
-#include "app/settings_keys.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/settings_keys.h"
 #include "util/email_address.h"
 #include "util/paths.h"
 #include "util/text_tools.h"

@@ -19,7 +19,7 @@
 
 #include "app/main_state.h"
 #include "platform/settings_tree.h"
-#include "send/smtp_setup.h"
+#include "smtp/smtp_setup.h"
 
 namespace tess {
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/message_dialogs.h"
 #include "content/style_file.h"
+#include "texts/message_dialogs.h"
 #include "util/format.h"
 #include "util/text_tools.h"
 

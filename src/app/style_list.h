@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/host.h"
 #include "app/settings.h"
 #include "platform/files.h"
+#include "platform/host.h"
 
 namespace tess {
 

@@ -1,10 +1,10 @@
 #include "app/web_import.h"
 
-#include "app/web_fetcher.h"
 #include "app/workspace.h"
 #include "content/html_to_text.h"
 #include "content/references.h"
 #include "util/text_tools.h"
+#include "web/web_fetcher.h"
 
 namespace tess {
 

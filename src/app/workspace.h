@@ -12,21 +12,21 @@
 #include <string_view>
 #include <vector>
 
-#include "app/header_fields.h"
-#include "app/host.h"
-#include "app/language_store.h"
 #include "app/main_state.h"
-#include "app/project.h"
-#include "app/recent_projects.h"
-#include "app/session_timer.h"
 #include "app/settings.h"
-#include "app/web_fetcher.h"
 #include "compose/html_objects.h"
 #include "compose/mime_builder.h"
 #include "platform/file_lock.h"
+#include "platform/host.h"
+#include "project/header_fields.h"
+#include "project/project.h"
+#include "project/recent_projects.h"
 #include "recipients/recipients_file.h"
-#include "send/smtp_setup.h"
-#include "send/spam.h"
+#include "session/session_timer.h"
+#include "smtp/smtp_setup.h"
+#include "smtp/spam.h"
+#include "texts/language_store.h"
+#include "web/web_fetcher.h"
 
 namespace tess {
 

@@ -1,9 +1,9 @@
 // The Workspace's blacklist commands: the "Filtres" page and its progress window.
 #include <exception>
 
-#include "app/blacklist.h"
 #include "app/workspace.h"
 #include "platform/folders.h"
+#include "recipients/blacklist.h"
 #include "util/format.h"
 
 namespace tess {

@@ -1,8 +1,8 @@
 // The Workspace's pre-send checklist: what the sections look at, taken from the open project,
 // the header fields, the settings and the recipients analyser.
-#include "app/checklist.h"
 #include "app/workspace.h"
 #include "platform/folders.h"
+#include "session/checklist.h"
 
 namespace tess {
 

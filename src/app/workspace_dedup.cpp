@@ -1,11 +1,11 @@
 // The Workspace's deduplication commands: the "Dédupliquer" window without its widgets.
 #include <string>
 
-#include "app/deduplication.h"
 #include "app/workspace.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "recipients/deduplication.h"
 #include "util/format.h"
 #include "util/paths.h"
 

@@ -5,13 +5,13 @@
 #include <limits>
 #include <ostream>
 
-#include "app/blacklist.h"
 #include "app/workspace.h"
 #include "cli/cli_host.h"
-#include "util/text_tools.h"
 #include "platform/files.h"
+#include "recipients/blacklist.h"
 #include "util/email_address.h"
 #include "util/splitting.h"
+#include "util/text_tools.h"
 
 namespace tess {
 

@@ -5,10 +5,10 @@
 #include <optional>
 #include <ostream>
 
-#include "app/checklist.h"
 #include "app/workspace.h"
 #include "cli/cli_host.h"
 #include "platform/files.h"
+#include "session/checklist.h"
 #include "util/text_tools.h"
 
 namespace tess {

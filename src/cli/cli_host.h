@@ -7,7 +7,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "app/host.h"
+#include "platform/host.h"
 
 namespace tess {
 

@@ -4,11 +4,11 @@
 #include <optional>
 #include <ostream>
 
-#include "app/deduplication.h"
 #include "app/workspace.h"
 #include "cli/cli_host.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "recipients/deduplication.h"
 
 namespace tess {
 

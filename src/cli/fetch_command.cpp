@@ -3,9 +3,9 @@
 #include <optional>
 #include <ostream>
 
-#include "app/web_fetcher.h"
 #include "cli/cli_host.h"
 #include "platform/files.h"
+#include "web/web_fetcher.h"
 
 namespace tess {
 

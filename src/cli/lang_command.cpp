@@ -2,9 +2,9 @@
 
 #include <ostream>
 
-#include "app/language_store.h"
 #include "app/resources.h"
 #include "platform/files.h"
+#include "texts/language_store.h"
 
 namespace tess {
 

@@ -3,7 +3,6 @@
 #include <optional>
 #include <ostream>
 
-#include "app/link_verifier.h"
 #include "app/workspace.h"
 #include "cli/cli_host.h"
 #include "content/references.h"
@@ -11,6 +10,7 @@
 #include "platform/http_client.h"
 #include "util/text_encoding.h"
 #include "util/text_tools.h"
+#include "web/link_verifier.h"
 
 namespace tess {
 

@@ -6,13 +6,13 @@
 #include <functional>
 #include <ostream>
 
-#include "app/header_fields.h"
-#include "app/project.h"
-#include "app/project_file.h"
 #include "app/settings.h"
 #include "app/workspace.h"
 #include "compose/html_objects.h"
 #include "platform/files.h"
+#include "project/header_fields.h"
+#include "project/project.h"
+#include "project/project_file.h"
 #include "recipients/recipients_file.h"
 #include "util/email_address.h"
 #include "util/text_encoding.h"

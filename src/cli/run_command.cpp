@@ -3,11 +3,11 @@
 #include <optional>
 #include <ostream>
 
-#include "app/batch_file.h"
 #include "app/workspace.h"
 #include "cli/cli_host.h"
 #include "cli/session_output.h"
 #include "platform/files.h"
+#include "session/batch_file.h"
 
 namespace tess {
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <ostream>
 
-#include "app/history_report.h"
-#include "app/project_file.h"
 #include "platform/folders.h"
+#include "project/project_file.h"
+#include "session/history_report.h"
 #include "util/text_tools.h"
 
 namespace tess {

@@ -5,10 +5,10 @@
 #include <iosfwd>
 #include <string>
 
-#include "app/history.h"
 #include "app/workspace.h"
 #include "cli/cli_host.h"
 #include "cli/session_progress.h"
+#include "project/history.h"
 
 namespace tess {
 

@@ -4,12 +4,12 @@
 #include <map>
 #include <ostream>
 
-#include "app/language_store.h"
 #include "app/resources.h"
 #include "compose/mime_encoding.h"
 #include "compose/rfc822_date.h"
 #include "platform/files.h"
-#include "send/spam.h"
+#include "smtp/spam.h"
+#include "texts/language_store.h"
 #include "util/email_address.h"
 #include "util/text_encoding.h"
 

@@ -6,10 +6,10 @@
 #include <QStyle>
 #include <map>
 
-#include "app/checklist.h"
-#include "app/host.h"
 #include "gui/main_form.h"
 #include "platform/folders.h"
+#include "platform/host.h"
+#include "session/checklist.h"
 #include "ui_CheckForm.h"
 
 namespace tess::gui {

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/blacklist.h"
 #include "gui/file_dialogs.h"
 #include "gui/main_form.h"
 #include "gui/qt_text.h"
+#include "recipients/blacklist.h"
 #include "ui_FilterSheet.h"
 #include "ui_MainForm.h"
 

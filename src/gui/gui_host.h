@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/host.h"
+#include "platform/host.h"
 
 class QWidget;
 

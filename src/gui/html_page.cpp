@@ -7,9 +7,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/html_editor.h"
-#include "app/project_file.h"
 #include "app/web_import.h"
+#include "content/html_editor.h"
 #include "content/html_to_text.h"
 #include "content/references.h"
 #include "gui/field_menus.h"
@@ -18,6 +17,7 @@
 #include "gui/main_form.h"
 #include "gui/qt_text.h"
 #include "platform/files.h"
+#include "project/project_file.h"
 #include "ui_HtmlSheet.h"
 #include "ui_MainForm.h"
 #include "ui_SrcSheet.h"

@@ -5,9 +5,9 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "app/host.h"
-#include "app/language_store.h"
-#include "app/message_dialogs.h"
+#include "platform/host.h"
+#include "texts/language_store.h"
+#include "texts/message_dialogs.h"
 #include "ui_msgform.h"
 
 namespace tess::gui {

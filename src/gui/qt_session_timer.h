@@ -4,7 +4,7 @@
 
 #include <QTimer>
 
-#include "app/session_timer.h"
+#include "session/session_timer.h"
 
 namespace tess::gui {
 

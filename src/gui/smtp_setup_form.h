@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <memory>
 
-#include "send/smtp_setup.h"
+#include "smtp/smtp_setup.h"
 
 namespace Ui {
 class SmtpSetupForm;

@@ -3,11 +3,11 @@
 #include <QMenu>
 #include <QSignalBlocker>
 
-#include "app/project_file.h"
 #include "gui/field_menus.h"
 #include "gui/file_dialogs.h"
 #include "gui/main_form.h"
 #include "platform/files.h"
+#include "project/project_file.h"
 #include "ui_TextSheet.h"
 #include "util/text_encoding.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/translation.h"
+#include "texts/translation.h"
 
 class QWidget;
 

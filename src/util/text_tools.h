@@ -99,4 +99,7 @@ std::string HeaderValue(std::string_view text, std::string_view name);
 std::string JoinRange(const std::vector<std::string>& list, int first, int last,
                       std::string_view separator);
 
+// text with "&", "<", ">" and '"' written as character references.
+std::string EscapeHtml(std::string_view text);
+
 }  // namespace tess

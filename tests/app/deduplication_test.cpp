@@ -1,4 +1,4 @@
-#include "app/deduplication.h"
+#include "recipients/deduplication.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/settings.h"
-#include "app/settings_keys.h"
 #include "platform/files.h"
+#include "platform/settings_keys.h"
 #include "platform/settings_tree.h"
 #include "recipients/recipients_file.h"
 #include "store/record_key.h"

@@ -1,6 +1,6 @@
 // The delivery journal of docs/formats/journal.md: written by DeliveryJournal, read back by
 // ParseJournal, and what its outcomes add up to.
-#include "app/delivery_journal.h"
+#include "session/delivery_journal.h"
 
 #include <gtest/gtest.h>
 

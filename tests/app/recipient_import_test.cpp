@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/settings_keys.h"
 #include "app/workspace_fixture.h"
 #include "platform/files.h"
+#include "platform/settings_keys.h"
 #include "platform/settings_tree.h"
 #include "support/test_support.h"
 #include "util/format.h"

@@ -12,16 +12,16 @@
 
 #include <gtest/gtest.h>
 
-#include "app/blacklist.h"
-#include "app/delivery_journal.h"
-#include "app/language_source.h"
-#include "app/project_file.h"
-#include "app/sent_store.h"
-#include "app/session_log.h"
 #include "platform/file_lock.h"
-#include "send/scripted_smtp_peer.h"
+#include "project/project_file.h"
+#include "recipients/blacklist.h"
+#include "session/delivery_journal.h"
+#include "session/sent_store.h"
+#include "session/session_log.h"
+#include "smtp/scripted_smtp_peer.h"
 #include "support/loopback_http_server.h"
 #include "support/test_support.h"
+#include "texts/language_source.h"
 #include "util/format.h"
 #include "workspace_fixture.h"
 

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/settings_keys.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/settings_keys.h"
 #include "platform/settings_tree.h"
 #include "support/test_support.h"
 #include "util/email_address.h"

@@ -1,4 +1,4 @@
-#include "app/style_editor.h"
+#include "content/style_editor.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

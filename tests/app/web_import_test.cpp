@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/web_fetcher.h"
 #include "support/loopback_http_server.h"
 #include "util/text_tools.h"
+#include "web/web_fetcher.h"
 #include "workspace_fixture.h"
 
 namespace tess {

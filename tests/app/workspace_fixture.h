@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/host.h"
 #include "app/workspace.h"
 #include "platform/folders.h"
+#include "platform/host.h"
 #include "platform/settings_tree.h"
 #include "support/test_support.h"
 

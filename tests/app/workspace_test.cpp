@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/project_file.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/settings_tree.h"
+#include "project/project_file.h"
 #include "support/test_support.h"
 #include "workspace_fixture.h"
 

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "app/history.h"
-#include "app/project.h"
-#include "app/project_file.h"
 #include "cli/command_result.h"
 #include "cli/scratch_program.h"
 #include "platform/folders.h"
 #include "platform/settings_tree.h"
+#include "project/history.h"
+#include "project/project.h"
+#include "project/project_file.h"
 #include "support/test_support.h"
 
 namespace tess {

@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/host.h"
-#include "app/language_source.h"
-#include "app/language_store.h"
 #include "gui/gui_host.h"
 #include "gui/gui_test_support.h"
 #include "gui/msg_form.h"
+#include "platform/host.h"
+#include "texts/language_source.h"
+#include "texts/language_store.h"
 #include "ui_msgform.h"
 
 namespace tess::gui {

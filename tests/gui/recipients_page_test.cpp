@@ -9,11 +9,11 @@
 #include <QTableView>
 #include <QTableWidget>
 
-#include "app/blacklist.h"
 #include "gui/field_menus.h"
 #include "gui/file_dialogs.h"
 #include "gui/gui_test_support.h"
 #include "gui/program.h"
+#include "recipients/blacklist.h"
 #include "ui_MainForm.h"
 #include "util/format.h"
 

@@ -18,11 +18,11 @@
 #include <functional>
 #include <string>
 
-#include "app/delivery_journal.h"
 #include "gui/file_dialogs.h"
 #include "gui/gui_test_support.h"
 #include "gui/program.h"
 #include "gui/smtp_setup_form.h"
+#include "session/delivery_journal.h"
 #include "ui_MainForm.h"
 #include "util/format.h"
 

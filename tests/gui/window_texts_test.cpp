@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <map>
 
-#include "app/language_source.h"
-#include "app/language_store.h"
 #include "gui/gui_test_support.h"
 #include "gui/window_texts.h"
 #include "platform/ini_file.h"
+#include "texts/language_source.h"
+#include "texts/language_store.h"
 
 namespace tess::gui {
 
