@@ -107,8 +107,8 @@ std::vector<std::string> SummaryEvents(const SessionSummary& summary,
   return lines;
 }
 
-SendingSession::SendingSession(Workspace& workspace)
-    : ws_(workspace), n_(workspace.session_.Counts) {}
+SendingSession::SendingSession(Workspace::SessionContext context)
+    : context_(std::move(context)), ws_(context_.workspace), n_(context_.page.Counts) {}
 
 SendingSession::~SendingSession() = default;
 
@@ -142,11 +142,11 @@ Workspace::SessionEnd SendingSession::Run(int32_t maxCount, std::string resumeAf
 
 bool SendingSession::CheckPreconditions() {
   const char* refusal = nullptr;
-  if (!FileExists(ws_.recipients_.FileName())) {
+  if (!FileExists(ws_.recipients().FileName())) {
     refusal = "qsDestFileNotExists";
-  } else if (!ws_.recipients_.HasEmailField()) {
+  } else if (!ws_.recipients().HasEmailField()) {
     refusal = "qsNoEmailField";
-  } else if (ws_.project_.Smtp.Sender.empty()) {
+  } else if (ws_.project().Smtp.Sender.empty()) {
     refusal = "qsNoSenderField";
   }
   if (refusal) ws_.ErrorDialog(Lookup(refusal));
@@ -156,8 +156,8 @@ bool SendingSession::CheckPreconditions() {
 bool SendingSession::TakeJournal() {
   // An untitled project has nowhere to keep a journal; the window saves a project before it
   // sends it, so only a caller of RunSession itself meets this.
-  if (ws_.project_.FileName.empty()) return true;
-  const std::string path = DeliveryJournal::PathFor(ws_.project_.FileName);
+  if (ws_.project().FileName.empty()) return true;
+  const std::string path = DeliveryJournal::PathFor(ws_.project().FileName);
   FileLock lock;
   switch (lock.TryLock(path, true)) {
     case FileLock::Result::kLocked:
@@ -181,11 +181,11 @@ bool SendingSession::TakeJournal() {
 }
 
 void SendingSession::Begin(int32_t maxCount) {
-  Project& project = ws_.project_;
-  TSettings& settings = ws_.settings_;
+  Project& project = ws_.project();
+  TSettings& settings = ws_.settings();
   store_mode_ = SentStoreMode(settings.emails_db_use, settings.emails_db_check);
   follow_resume_ = !test_ && !retry_uncertain_ && (settings.send || settings.resume);
-  subject_ = ws_.header_.Subject;
+  subject_ = ws_.header().Subject;
   if (!log_file_.empty()) log_file_ = ResolveInFolder(log_file_, AppFolder());
 
   if (pending_lock_.Locked()) {
@@ -214,9 +214,9 @@ void SendingSession::Begin(int32_t maxCount) {
   AddEvent(Format(Lookup("qsSessionProjectRelease"), {project.Release}));
 
   if (store_mode_ != kSentStoreUnused) {
-    ws_.host_.ShowNotice(Lookup("qsEmailsDbLoad"), "");
+    ws_.host().ShowNotice(Lookup("qsEmailsDbLoad"), "");
     const SentStoreLoadResult loaded = store_.LoadSentStore(settings.emails_db);
-    ws_.host_.HideNotice();
+    ws_.host().HideNotice();
     // Without the store the session could send twice to the same people: it does not start.
     if (!loaded.opened || !loaded.error.empty()) {
       throw std::runtime_error(loaded.error.empty() ? "Cannot open " + settings.emails_db
@@ -232,10 +232,10 @@ void SendingSession::Begin(int32_t maxCount) {
   client_->AfterTransaction = [this](const TSpamRecipients&) { JournalSettled(); };
   AddEvent(Lookup("qsSmtpServer") + client_->Server);
 
-  int64_t total = ws_.recipients_.GetRecordCount(false);
+  int64_t total = ws_.recipients().GetRecordCount(false);
   if (total == -1) {
     AddEvent(Lookup("qsGetRecCount"));
-    total = ws_.recipients_.GetRecordCount(true);
+    total = ws_.recipients().GetRecordCount(true);
   }
   total_ = static_cast<int32_t>(std::clamp<int64_t>(total, 0, INT32_MAX));
   max_count_ = std::max(maxCount, 0);
@@ -249,7 +249,7 @@ void SendingSession::Begin(int32_t maxCount) {
 
   n_ = Workspace::SessionCounters{};
   n_.remaining = limit_;
-  Workspace::SessionPage& page = ws_.session_;
+  Workspace::SessionPage& page = context_.page;
   page.ProgressMax = limit_;
   page.Progress = 0;
   page.Address.clear();
@@ -265,12 +265,12 @@ void SendingSession::Begin(int32_t maxCount) {
 
 void SendingSession::SendPasses() {
   if (retry_uncertain_) {
-    list_completed_ = RunPass(SendPass::kUncertain, ws_.project_.Uncertain, limit_);
+    list_completed_ = RunPass(SendPass::kUncertain, ws_.project().Uncertain, limit_);
     return;
   }
   // The addresses a server deferred in an earlier session go first: the resume point may be
   // past them already.
-  const std::vector<std::string> deferred = ws_.project_.Deferred;
+  const std::vector<std::string> deferred = ws_.project().Deferred;
   if (!test_ && !deferred.empty() && !RunPass(SendPass::kDeferred, deferred, limit_)) return;
   list_completed_ = RunPass(SendPass::kMain, {}, limit_);
   if (list_completed_) RetryDeferred();
@@ -282,8 +282,8 @@ bool SendingSession::RunPass(SendPass pass, const std::vector<std::string>& only
   only_.clear();
   for (const std::string& address : only) only_.insert(LowerAscii(address));
   if (pass != SendPass::kMain && only_.empty()) return true;
-  if (!reader_.Open(ws_.recipients_.FileName(), ws_.recipients_.FirstLineFlag())) {
-    throw std::runtime_error("Cannot read " + ws_.recipients_.FileName());
+  if (!reader_.Open(ws_.recipients().FileName(), ws_.recipients().FirstLineFlag())) {
+    throw std::runtime_error("Cannot read " + ws_.recipients().FileName());
   }
   for (;;) {
     ws_.ProcessEvents();
@@ -296,13 +296,13 @@ bool SendingSession::RunPass(SendPass pass, const std::vector<std::string>& only
     if (batch_.empty()) break;
     SendBatch();
     if (!journal_.Healthy()) {
-      const std::string path = DeliveryJournal::PathFor(ws_.project_.FileName);
+      const std::string path = DeliveryJournal::PathFor(ws_.project().FileName);
       throw std::runtime_error(Format(Lookup("qsJournalError"), {path}));
     }
     if (n_.handled >= limit) break;
-    if (n_.sincePause >= ws_.settings_.pause_count) {
+    if (n_.sincePause >= ws_.settings().pause_count) {
       ws_.SetState(msPaused, true);
-      ws_.PauseTimer().Start(Workspace::PauseDelaySeconds(ws_.settings_.pause_type) * 1000);
+      context_.pauseTimer().Start(Workspace::PauseDelaySeconds(ws_.settings().pause_type) * 1000);
       n_.sincePause = 0;
     }
     if (Has(msPaused)) Pause();
@@ -323,7 +323,7 @@ bool SendingSession::RunPass(SendPass pass, const std::vector<std::string>& only
 void SendingSession::RetryDeferred() {
   // Only the user's limit holds here: the addresses were counted in the file's size already.
   const int32_t limit = max_count_ > 0 ? max_count_ : INT32_MAX;
-  const int delay = ws_.settings_.deferred_retry;
+  const int delay = ws_.settings().deferred_retry;
   if (deferred_now_.empty() || delay < 0 || n_.handled >= limit || Has(msAbortRequested)) return;
   // Nothing goes out for a while: the connection is not kept idle, the journal is on the disk.
   client_->Close();
@@ -331,7 +331,7 @@ void SendingSession::RetryDeferred() {
   SetAction(Format(Lookup("qsDeferredWait"), {delay}));
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(delay);
   while (!Has(msAbortRequested) && std::chrono::steady_clock::now() < until) {
-    ws_.host_.Idle(kPauseWaitSliceMs);
+    ws_.host().Idle(kPauseWaitSliceMs);
     ws_.ProcessEvents();
   }
   if (Has(msAbortRequested)) return;
@@ -349,7 +349,7 @@ bool SendingSession::TakeNextRecipient() {
   std::string line;
   while (!(!main && only_.empty()) && reader_.NextLine(line)) {
     if (main) ++n_.processed;
-    const std::string address = Trim(ws_.recipients_.SplitRecord(line, record_));
+    const std::string address = Trim(ws_.recipients().SplitRecord(line, record_));
     Admission admission = Admission::kSkipped;
     if (address.empty()) {
       if (main) ++n_.noMail;
@@ -372,10 +372,10 @@ bool SendingSession::TakeNextRecipient() {
 }
 
 SendingSession::Admission SendingSession::Admit(const std::string& address) {
-  Project& project = ws_.project_;
-  ws_.session_.Action.clear();
+  Project& project = ws_.project();
+  context_.page.Action.clear();
   if (pass_ == SendPass::kMain) UpdateRemaining();
-  ws_.session_.Address = last_address_ = address;
+  context_.page.Address = last_address_ = address;
   // The uncertain addresses were recorded as sent on purpose: the store does not stop them
   // when the user asks for them again.
   const bool checkStore = !test_ && pass_ != SendPass::kUncertain;
@@ -425,11 +425,11 @@ void SendingSession::RefuseBadAddress(const std::string& address) {
   ++n_.errors;
   const std::string result = Lookup("qsBadAddress");
   journal_.Settled({{Now(), pass_, Delivery::kBadAddress, address, result}}, Counts());
-  LogAppend(ws_.settings_.log_use, log_file_, LogEntryText(address, subject_, result));
+  LogAppend(ws_.settings().log_use, log_file_, LogEntryText(address, subject_, result));
 }
 
 bool SendingSession::BatchMayGrow() {
-  const TSettings& settings = ws_.settings_;
+  const TSettings& settings = ws_.settings();
   const int32_t size = static_cast<int32_t>(batch_.size());
   return !personalised_ && settings.quick_send && carry_.empty() &&
          batch_.size() < kQuickBatchSize && !reader_.AtEnd() && !Has(msPaused) &&
@@ -460,7 +460,7 @@ void SendingSession::SendBatch() {
   UpdateRemaining();
   batch_.clear();
   journaled_.clear();
-  ws_.session_.Progress = n_.processed;
+  context_.page.Progress = n_.processed;
   ShowCounters();
 }
 
@@ -516,8 +516,8 @@ std::string SendingSession::ResultText(const TSpamRecipient& recipient) const {
 }
 
 void SendingSession::RecordOutcomes() {
-  Project& project = ws_.project_;
-  TSettings& settings = ws_.settings_;
+  Project& project = ws_.project();
+  TSettings& settings = ws_.settings();
   for (const TSpamRecipient& recipient : batch_) {
     const std::optional<Delivery> delivery = DeliveryOf(recipient.State);
     if (!delivery) continue;
@@ -575,27 +575,27 @@ void SendingSession::RecordOutcomes() {
 void SendingSession::Pause() {
   client_->Close();
   journal_.Sync();
-  SessionTimer& timer = ws_.PauseTimer();
+  SessionTimer& timer = context_.pauseTimer();
   const int delay = timer.Interval() / 1000;
   if (!timer.Running()) {
     SetAction(Lookup("qsSessionPaused"));
   } else {
     SetAction(Format(Lookup(delay == 1 ? "qsTimerPause" : "qsTimerPauses"), {delay}));
   }
-  ws_.session_.ResumeVisible = true;
-  ws_.SessionChanged();
+  context_.page.ResumeVisible = true;
+  context_.pageChanged();
   while (Has(msPaused) && !Has(msAbortRequested)) {
-    ws_.host_.Idle(kPauseWaitSliceMs);
+    ws_.host().Idle(kPauseWaitSliceMs);
     ws_.ProcessEvents();
   }
-  ws_.session_.PauseEnabled = true;
-  ws_.session_.ResumeVisible = false;
-  ws_.SessionChanged();
+  context_.page.PauseEnabled = true;
+  context_.page.ResumeVisible = false;
+  context_.pageChanged();
 }
 
 void SendingSession::Finish() {
-  ws_.PbTimer().Start(3000);
-  ws_.session_.Progress = ws_.session_.ProgressMax;
+  context_.progressTimer().Start(3000);
+  context_.page.Progress = context_.page.ProgressMax;
   WriteSummary();
   if (!test_) SendPublisherCopy();
   client_->Close();
@@ -610,9 +610,9 @@ void SendingSession::Finish() {
 void SendingSession::Settle() {
   bool storeSaved = true;
   if (store_.IsOpen()) {
-    if (store_.Dirty()) ws_.host_.ShowNotice(Lookup("qsEmailsDbSave"), "");
+    if (store_.Dirty()) ws_.host().ShowNotice(Lookup("qsEmailsDbSave"), "");
     const std::string error = store_.SaveSentStore();
-    ws_.host_.HideNotice();
+    ws_.host().HideNotice();
     storeSaved = error.empty();
     if (storeSaved) {
       journal_.StoreSaved();
@@ -620,7 +620,7 @@ void SendingSession::Settle() {
       ws_.ErrorDialog(Format(Lookup("qsSentStoreError"), {error}));
     }
   }
-  ws_.project_.SettledJournal = header_.sessionId;
+  ws_.project().SettledJournal = header_.sessionId;
   const bool historySaved = ws_.WriteHistory();
   // Whatever could not be saved is saved from the journal when the project is next opened.
   if (storeSaved && historySaved) {
@@ -651,9 +651,9 @@ void SendingSession::CloseRecipients() {
   }
   reader_.Close();
   if (!atEnd || pass_ != SendPass::kMain) return;
-  TSettings& settings = ws_.settings_;
-  if (!ws_.project_.ResumeAddress.empty()) ws_.SetDirtyProject();
-  ws_.project_.ResumeAddress.clear();
+  TSettings& settings = ws_.settings();
+  if (!ws_.project().ResumeAddress.empty()) ws_.SetDirtyProject();
+  ws_.project().ResumeAddress.clear();
   if (settings.resume) {
     settings.resume = false;
     settings.send = true;
@@ -662,15 +662,15 @@ void SendingSession::CloseRecipients() {
 
 void SendingSession::SendPublisherCopy() {
   if (!ws_.HasSetupOption(soTazuCopy)) return;
-  const std::string publisher = ws_.texts_.ExpandUrlKeys("~@");
+  const std::string publisher = ws_.texts().ExpandUrlKeys("~@");
   if (publisher.empty()) return;
   try {
     RecipientRecord record;
-    ws_.recipients_.SplitRecord("", record);
-    ws_.recipients_.SetEmailInRecord(record, publisher);
+    ws_.recipients().SplitRecord("", record);
+    ws_.recipients().SetEmailInRecord(record, publisher);
     MessageInput input = input_;
     input.ExtraHeaderLine = Format("Tessaline-ID:%.6d", {n_.sent});
-    const MergeInput merge{&record, ws_.recipients_.FieldNames(), ws_.project_.GlobalVars};
+    const MergeInput merge{&record, ws_.recipients().FieldNames(), ws_.project().GlobalVars};
     std::vector<std::string> lines;
     BuildMessage(input, merge, lines);
     TSpamRecipients copy = {{publisher, spPending, {}}};
@@ -678,22 +678,22 @@ void SendingSession::SendPublisherCopy() {
     client_->BeforeData = nullptr;
     client_->AfterTransaction = nullptr;
     client_->Send(copy, JoinLines(lines));
-    ws_.project_.HistoryFlags &= static_cast<uint8_t>(~kHistoryCopyPending);
-    ws_.project_.HistoryFlags |= kHistoryChanged;
+    ws_.project().HistoryFlags &= static_cast<uint8_t>(~kHistoryCopyPending);
+    ws_.project().HistoryFlags |= kHistoryChanged;
   } catch (const std::exception&) {
     // The copy is a courtesy: its failure is nobody's concern.
   }
 }
 
 void SendingSession::SendStatisticsRequest() {
-  const std::string base = ws_.texts_.ExpandUrlKeys("~S");
+  const std::string base = ws_.texts().ExpandUrlKeys("~S");
   if (base.empty()) return;
-  HttpGetDiscard(ws_.web_fetcher_.client(), base + "?" + StatisticsQuery(n_.sent),
+  HttpGetDiscard(context_.webFetcher.client(), base + "?" + StatisticsQuery(n_.sent),
                  kStatisticsTimeOutSeconds);
 }
 
 void SendingSession::ReturnToIdle() {
-  Workspace::SessionPage& page = ws_.session_;
+  Workspace::SessionPage& page = context_.page;
   ws_.SetState(msSending, false);
   page.Action = Lookup("qsEnd");
   page.PauseEnabled = page.AbortEnabled = page.ResumeVisible = false;
@@ -709,8 +709,8 @@ void SendingSession::AddEvent(std::string_view text) {
 }
 
 void SendingSession::BuildFor(const RecipientRecord* record) {
-  const MergeInput merge{record, ws_.recipients_.FieldNames(), ws_.project_.GlobalVars};
-  ws_.last_message_size_ = BuildMessage(input_, merge, lines_);
+  const MergeInput merge{record, ws_.recipients().FieldNames(), ws_.project().GlobalVars};
+  context_.lastMessageSize = BuildMessage(input_, merge, lines_);
   message_ = JoinLines(lines_);
 }
 
@@ -720,12 +720,12 @@ void SendingSession::UpdateRemaining() {
 }
 
 void SendingSession::SetAction(std::string text) {
-  ws_.session_.Action = std::move(text);
-  ws_.SessionChanged();
+  context_.page.Action = std::move(text);
+  context_.pageChanged();
 }
 
 void SendingSession::ShowCounters() {
-  Workspace::SessionPage& page = ws_.session_;
+  Workspace::SessionPage& page = context_.page;
   page.Processed = Workspace::CounterText(n_.processed);
   page.Todo = Workspace::CounterText(n_.remaining);
   page.Sent = Workspace::CounterText(n_.sent);
@@ -734,7 +734,7 @@ void SendingSession::ShowCounters() {
   page.Doubles = Workspace::CounterText(n_.doubles);
   page.Uncertain = Workspace::CounterText(n_.uncertain);
   page.Deferred = Workspace::CounterText(n_.deferred);
-  ws_.SessionChanged();
+  context_.pageChanged();
 }
 
 }  // namespace tess

@@ -68,7 +68,7 @@ class SendingSession {
  public:
   using SessionEnd = Workspace::SessionEnd;
 
-  explicit SendingSession(Workspace& workspace);
+  explicit SendingSession(Workspace::SessionContext context);
   ~SendingSession();
   SendingSession(const SendingSession&) = delete;
   SendingSession& operator=(const SendingSession&) = delete;
@@ -123,6 +123,7 @@ class SendingSession {
   std::string Lookup(std::string_view key) { return ws_.Lookup(key); }
   bool Has(int flag) const { return ws_.HasState(flag); }
 
+  Workspace::SessionContext context_;
   Workspace& ws_;
   Workspace::SessionCounters& n_;
   bool test_ = false;

@@ -116,7 +116,7 @@ bool SessionRecovery::SettleStore(FileLock& lock) {
   const JournalHeader& h = journal_.header;
   if (h.storeMode == kSentStoreUnused || journal_.storeSaved || !tally_.recordedAny) return true;
   SentStore store;
-  const SentStoreLoadResult loaded = store.LoadSentStore(ws_.settings_.emails_db);
+  const SentStoreLoadResult loaded = store.LoadSentStore(ws_.settings().emails_db);
   std::string error = loaded.error;
   if (loaded.opened && error.empty()) {
     for (const JournalOutcome& o : outcomes_) {
@@ -126,7 +126,7 @@ bool SessionRecovery::SettleStore(FileLock& lock) {
     }
     error = store.SaveSentStore();
   } else if (error.empty()) {
-    error = "Cannot open " + ws_.settings_.emails_db;
+    error = "Cannot open " + ws_.settings().emails_db;
   }
   if (!error.empty()) {
     ws_.ErrorDialog(Format(ws_.Lookup("qsSentStoreError"), {error}));
@@ -139,7 +139,7 @@ bool SessionRecovery::SettleStore(FileLock& lock) {
 
 bool SessionRecovery::SettleProject() {
   const JournalHeader& h = journal_.header;
-  Project& project = ws_.project_;
+  Project& project = ws_.project();
   if (project.SettledJournal == h.sessionId) return true;
   // The counters from the values the session began with: settling again gives the same.
   project.SentCount = h.baseSent + tally_.delivered;
@@ -149,7 +149,7 @@ bool SessionRecovery::SettleProject() {
     project.SentRelease = h.release;
     project.ReleaseDirty = false;
   }
-  TSettings& settings = ws_.settings_;
+  TSettings& settings = ws_.settings();
   settings.sent_count += tally_.delivered;
   try {
     settings.WriteSentCount(CurrentUserSettings());

@@ -42,10 +42,10 @@ class ImportFetcher : public ObjectFetcher {
 class FetcherSwap {
  public:
   FetcherSwap(Workspace& workspace, ObjectFetcher& fetcher)
-      : workspace_(workspace), saved_(workspace.Fetcher) {
-    workspace.Fetcher = &fetcher;
+      : workspace_(workspace), saved_(workspace.objectFetcher()) {
+    workspace.SetObjectFetcher(&fetcher);
   }
-  ~FetcherSwap() { workspace_.Fetcher = saved_; }
+  ~FetcherSwap() { workspace_.SetObjectFetcher(saved_); }
   FetcherSwap(const FetcherSwap&) = delete;
   FetcherSwap& operator=(const FetcherSwap&) = delete;
 

@@ -54,7 +54,7 @@ ProjectDefaults ProjectDefaultsFrom(const TSettings& settings) {
 }
 
 Workspace::Workspace(Host& host) : host_(host), web_fetcher_(host) {
-  Fetcher = &web_fetcher_;
+  fetcher_ = &web_fetcher_;
   WireRecentProjects();
   WireRecipients();
 }
@@ -62,7 +62,16 @@ Workspace::Workspace(Host& host) : host_(host), web_fetcher_(host) {
 Workspace::~Workspace() {
   if (started_) WriteSettings();
   CloseBlacklist();
+  for (WorkspaceObserver* observer : observers_) observer->WorkspaceGone();
 }
+
+void Workspace::AddObserver(WorkspaceObserver& observer) {
+  if (std::find(observers_.begin(), observers_.end(), &observer) == observers_.end()) {
+    observers_.push_back(&observer);
+  }
+}
+
+void Workspace::RemoveObserver(WorkspaceObserver& observer) { std::erase(observers_, &observer); }
 
 void Workspace::WriteSettings() {
   // Writing the settings must never keep the program from ending.
@@ -116,9 +125,9 @@ void Workspace::HandleCommandLine(const std::vector<std::string>& args) {
   std::string project_file = settings_.last_project;
   const StartArgument argument = ClassifyStartArgument(args, AppFolder());
   if (argument.kind == StartArgument::kBatchFile) {
-    if (RunBatchFile) {
-      RunBatchFile(argument.path);
-    } else if (RunBatch(argument.path).quit) {
+    const bool taken = FirstAnswer<bool>(
+        [&](WorkspaceObserver& observer) { return observer.RunBatchFile(argument.path); });
+    if (!taken && RunBatch(argument.path).quit) {
       return;  // the window is closing: no project to open
     }
   }
@@ -213,7 +222,7 @@ void Workspace::ContentChanged() {
     BuildMessage(lines, true, "", nullptr);
   } catch (const std::exception&) {
   }
-  if (OnDisplayChanged) OnDisplayChanged();
+  Notify([](WorkspaceObserver& observer) { observer.DisplayChanged(); });
   SetDirtyProject();
   project_.ReleaseDirty = true;
 }
@@ -232,12 +241,12 @@ void Workspace::AfterAnalysis(const HtmlAnalysis& analysis) {
 
 void Workspace::AnalyseHtml() {
   HtmlDocument document = Document();
-  AfterAnalysis(tess::AnalyseHtml(document, Fetcher));
+  AfterAnalysis(tess::AnalyseHtml(document, fetcher_));
 }
 
 bool Workspace::LoadHtml(const std::string& location) {
   HtmlDocument document = Document();
-  const std::optional<HtmlAnalysis> analysis = tess::LoadHtml(document, location, Fetcher);
+  const std::optional<HtmlAnalysis> analysis = tess::LoadHtml(document, location, fetcher_);
   if (!analysis) return false;
   AfterAnalysis(*analysis);
   return true;
@@ -361,7 +370,7 @@ Workspace::SessionEnd Workspace::StartSend() {
 
 Workspace::SessionEnd Workspace::RunSession(int32_t maxCount, const std::string& resumeAfter,
                                             const std::string& logFile) {
-  SendingSession session(*this);
+  SendingSession session(MakeSessionContext());
   return session.Run(maxCount, resumeAfter, logFile);
 }
 
@@ -369,7 +378,7 @@ Workspace::SessionEnd Workspace::RetryUncertain(const std::string& logFile) {
   if (HasState(msSending)) return SessionEnd::kRefused;
   project_.History.ForgetCurrent();
   SetState(msTestSession, false);
-  SendingSession session(*this);
+  SendingSession session(MakeSessionContext());
   return session.Run(0, "", logFile, true);
 }
 
@@ -391,28 +400,28 @@ bool Workspace::SettleInterruptedSession(FileLock& lock) {
   return recovery.Settle(lock);
 }
 
-void Workspace::AbortButClick() { SetState(msAbortRequested, true); }
+void Workspace::RequestAbort() { SetState(msAbortRequested, true); }
 
-void Workspace::PauseButClick() {
+void Workspace::TogglePause() {
   SetState(msPaused, !HasState(msPaused));
   session_.PauseEnabled = false;
   session_.ResumeVisible = true;
   SessionChanged();
 }
 
-void Workspace::ResumeButClick() {
+void Workspace::Resume() {
   SetState(msPaused, false);
   session_.PauseEnabled = true;
   SessionChanged();
 }
 
-void Workspace::PauseTimerTimer() {
+void Workspace::PauseTimerElapsed() {
   PauseTimer().Stop();
   SetState(msPaused, false);
 }
 
-void Workspace::PbTimerTimer() {
-  PbTimer().Stop();
+void Workspace::ProgressTimerElapsed() {
+  ProgressTimer().Stop();
   session_.Progress = 0;
   SessionChanged();
 }
@@ -425,22 +434,38 @@ void Workspace::ProcessEvents() {
 
 SessionTimer& Workspace::PauseTimer() {
   if (!pause_timer_) {
-    pause_timer_ = MakeTimer ? MakeTimer() : std::make_unique<PolledTimer>();
-    pause_timer_->OnTimer = [this] { PauseTimerTimer(); };
+    pause_timer_ = MakeSessionTimer();
+    pause_timer_->OnTimer = [this] { PauseTimerElapsed(); };
   }
   return *pause_timer_;
 }
 
-SessionTimer& Workspace::PbTimer() {
+SessionTimer& Workspace::ProgressTimer() {
   if (!pb_timer_) {
-    pb_timer_ = MakeTimer ? MakeTimer() : std::make_unique<PolledTimer>();
-    pb_timer_->OnTimer = [this] { PbTimerTimer(); };
+    pb_timer_ = MakeSessionTimer();
+    pb_timer_->OnTimer = [this] { ProgressTimerElapsed(); };
   }
   return *pb_timer_;
 }
 
+Workspace::SessionContext Workspace::MakeSessionContext() {
+  return SessionContext{*this,
+                        session_,
+                        [this] { SessionChanged(); },
+                        [this]() -> SessionTimer& { return PauseTimer(); },
+                        [this]() -> SessionTimer& { return ProgressTimer(); },
+                        last_message_size_,
+                        web_fetcher_};
+}
+
+std::unique_ptr<SessionTimer> Workspace::MakeSessionTimer() {
+  std::unique_ptr<SessionTimer> timer = FirstAnswer<std::unique_ptr<SessionTimer>>(
+      [](WorkspaceObserver& observer) { return observer.MakeTimer(); });
+  return timer ? std::move(timer) : std::make_unique<PolledTimer>();
+}
+
 void Workspace::SessionChanged() {
-  if (OnSessionChanged) OnSessionChanged();
+  Notify([](WorkspaceObserver& observer) { observer.SessionChanged(); });
 }
 
 bool Workspace::UpdatePersonalisedFlag() {
@@ -518,7 +543,7 @@ bool Workspace::TestSend() {
   client.Close();
   AddHistoryEvent(Format(Lookup("qsEndTestSession"), {FormatShortDateTime(CurrentLocalTime())}));
   SessionChanged();
-  if (OnDisplayChanged) OnDisplayChanged();
+  Notify([](WorkspaceObserver& observer) { observer.DisplayChanged(); });
   return sent;
 }
 
@@ -605,8 +630,18 @@ void Workspace::WireRecentProjects() {
     MessageDialog(Format(Lookup("qsFileNotFound"), {file}), Lookup("qsLoadProject"), mbOK);
   };
   files_.mruNewFormCaption = [this](const std::string& file) { SetCaption(file); };
+  files_.ChooseOpenFile = [this] {
+    return FirstAnswer<std::optional<std::string>>(
+               [](WorkspaceObserver& observer) { return observer.ChooseOpenFile(); })
+        .value_or(std::string());
+  };
+  files_.OnListChanged = [this] {
+    Notify([](WorkspaceObserver& observer) { observer.RecentListChanged(); });
+  };
   files_.ChooseSaveFile = [this](const std::string& current) {
-    return ChooseSaveFile ? ChooseSaveFile(current) : std::string();
+    return FirstAnswer<std::optional<std::string>>(
+               [&](WorkspaceObserver& observer) { return observer.ChooseSaveFile(current); })
+        .value_or(std::string());
   };
 }
 
@@ -618,7 +653,7 @@ void Workspace::ResetToNewProject() {
   background_ = PageBackground();
   attachments_.SetPaths(project_.Attachments);
   files_.SetDirty(false);
-  if (OnProjectShown) OnProjectShown();
+  Notify([](WorkspaceObserver& observer) { observer.ProjectShown(); });
 }
 
 bool Workspace::LoadFile(const std::string& file) {
@@ -637,7 +672,7 @@ bool Workspace::LoadFile(const std::string& file) {
   attachments_.SetPaths(project_.Attachments);
   // The objects the HTML refers to are looked for again, as the page is shown.
   HtmlDocument document = Document();
-  if (tess::AnalyseHtml(document, Fetcher).FramesMet) {
+  if (tess::AnalyseHtml(document, fetcher_).FramesMet) {
     MessageDialog(Lookup("qsFrames"), "Attention", mbOK);
   }
   // The running total over all projects can never be below one project's count.
@@ -646,7 +681,7 @@ bool Workspace::LoadFile(const std::string& file) {
   // Before anything is sent or shown, a session this project lost in a crash is settled.
   RecoverInterruptedSession();
   files_.SetDirty(false);
-  if (OnProjectShown) OnProjectShown();
+  Notify([](WorkspaceObserver& observer) { observer.ProjectShown(); });
   return true;
 }
 
@@ -683,7 +718,7 @@ void Workspace::WireRecipients() {
     }
     // The page shows the new file before the warning about it, so the user sees what it is
     // about.
-    if (OnRecipientsChanged) OnRecipientsChanged();
+    Notify([](WorkspaceObserver& observer) { observer.RecipientsChanged(); });
     if (!recipients_.FileName().empty() && !recipients_.HasEmailField()) {
       MessageDialog(Lookup("qsNoEMailFieldWarning"), "Attention", mbOK);
     }
@@ -696,7 +731,7 @@ void Workspace::ShowRecordCount(int64_t count) {
   record_count_text_ = count < 0
                            ? std::string()
                            : Format(Lookup("qsRecipientsCount"), {static_cast<int64_t>(count)});
-  if (OnDisplayChanged) OnDisplayChanged();
+  Notify([](WorkspaceObserver& observer) { observer.DisplayChanged(); });
 }
 
 // --- The log file and the history --------------------------------------------------------------
@@ -758,7 +793,7 @@ class Workspace::BatchRun : public BatchActions {
   void BeginBatch(const std::string& batchFile) override {
     ws_.BatchRunning = true;
     ws_.caption_ = "Tessaline in batch mode : " + batchFile;
-    if (ws_.OnDisplayChanged) ws_.OnDisplayChanged();
+    ws_.Notify([](WorkspaceObserver& observer) { observer.DisplayChanged(); });
   }
   bool OpenProject(const std::string& projectFile) override {
     outcome_.projectLoaded = ws_.OpenProjectFile(projectFile) && !ws_.files_.Untitled();
@@ -794,7 +829,7 @@ class Workspace::BatchRun : public BatchActions {
     ws_.BatchRunning = false;
     ws_.SetCaption(ws_.files_.FileName());
     outcome_.quit = quit;
-    if (quit && ws_.CloseMainWindow) ws_.CloseMainWindow();
+    if (quit) ws_.Notify([](WorkspaceObserver& observer) { observer.CloseRequested(); });
   }
 
  private:
@@ -831,7 +866,7 @@ bool Workspace::MakeBatchFile(const std::string& file) {
 
 void Workspace::SetCaption(const std::string& file) {
   caption_ = "Tessaline : " + FileNameOf(file);
-  if (OnDisplayChanged) OnDisplayChanged();
+  Notify([](WorkspaceObserver& observer) { observer.DisplayChanged(); });
 }
 
 }  // namespace tess

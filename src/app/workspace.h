@@ -4,6 +4,7 @@
 // so the Qt window and the command line drive the same code.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -14,6 +15,7 @@
 
 #include "app/main_state.h"
 #include "app/settings.h"
+#include "app/workspace_observer.h"
 #include "compose/html_objects.h"
 #include "compose/mime_builder.h"
 #include "platform/file_lock.h"
@@ -50,8 +52,9 @@ class Workspace {
   // folder, the language store is opened, the settings are read (a failure leaves the values
   // read so far), the install keys written, the recent list read; then the command line: a
   // first argument made absolute against AppFolder() is opened when it ends in ".mlg" (any
-  // case) and otherwise run as a batch file (RunBatchFile) before the last project opens.
-  // Without a project to open, or when it cannot be opened, a new project is created.
+  // case) and otherwise run as a batch file (an observer's RunBatchFile, else RunBatch) before the
+  // last project opens. Without a project to open, or when it cannot be opened, a new project is
+  // created.
   void Start(const std::vector<std::string>& args);
   // The first half of Start alone, for a front end that works on one given project without
   // the start-up rule, and without writing the settings back: resources, language, settings.
@@ -168,6 +171,19 @@ class Workspace {
   bool PersonalisedFlag() const { return personalised_; }
   bool UpdatePersonalisedFlag();
 
+  // What a sending session, or the settling of an interrupted one, changes beyond the public
+  // face of the Workspace: the session page and its timers, the size of the last message built
+  // and the fetcher of the statistics request. The Workspace hands it to the engines it runs.
+  struct SessionContext {
+    Workspace& workspace;
+    SessionPage& page;
+    std::function<void()> pageChanged;
+    std::function<SessionTimer&()> pauseTimer;
+    std::function<SessionTimer&()> progressTimer;
+    int64_t& lastMessageSize;
+    WebFetcher& webFetcher;
+  };
+
   // How a send command or a session ended.
   enum class SessionEnd {
     kRefused,       // refused before it began: its message was shown, nothing changed
@@ -200,12 +216,13 @@ class Workspace {
   // The same with the journal's lock held already (a session about to start); the journal is
   // emptied, not removed, and the lock stays held.
   bool SettleInterruptedSession(FileLock& lock);
-  // The buttons of the session page and their timers.
-  void AbortButClick();
-  void PauseButClick();
-  void ResumeButClick();
-  void PauseTimerTimer();
-  void PbTimerTimer();
+  // The commands of the session page: stop at the next step, pause (again: go on), go on;
+  // and what the automatic pause's timer and the progress bar's timer do when they elapse.
+  void RequestAbort();
+  void TogglePause();
+  void Resume();
+  void PauseTimerElapsed();
+  void ProgressTimerElapsed();
   // Lets the front end's events run, then the polled timers: what a session does between
   // its steps.
   void ProcessEvents();
@@ -243,7 +260,7 @@ class Workspace {
   // it at start) and saved when the Workspace ends. When it could not be opened it stays
   // closed and blacklists nothing.
   TBlacklist& Blacklist();
-  // Whether a session or a deduplication must drop the address: the IsBlacklisted hook when
+  // Whether a session or a deduplication must drop the address: the SetBlacklistCheck check when
   // set, else the program's blacklist.
   bool Blacklisted(std::string_view address);
   // "Ajouter" of the addresses tab: the text's addresses (split at ";") are added; returns how
@@ -290,14 +307,11 @@ class Workspace {
 
   // --- Pre-send checklist ---------------------------------------------------------------------
   // Builds the checklist page of the sections chosen in settings().check_list from the
-  // workspace's state, shows it through ShowChecklist and returns the answer (mrOk to go on).
+  // workspace's state, shows it through the observers (WorkspaceObserver::ShowChecklist) and
+  // returns the answer (mrOk to go on).
   // hasHtml: the HTML source, trimmed, is not empty. Confirming with "do not show again" turns
   // the checklist off (settings().check_list = 0). A batch run answers OK unseen.
   int RunChecklist(bool hasHtml);
-  // The checklist window: shows the page modally and returns mrOk or mrCancel (a click on a
-  // link that selects a page cancels); hideNextTime receives the "do not show again" box.
-  // Unset (the command line has no viewer): mrOk.
-  std::function<int(const ChecklistPage& page, bool& hideNextTime)> ShowChecklist;
 
   // --- Batch files ---------------------------------------------------------------------------
   struct BatchOutcome {
@@ -338,29 +352,18 @@ class Workspace {
   // The header fields of the message page, filled when a project is created or opened.
   HeaderFields& header() { return header_; }
 
-  // --- Front-end hooks -------------------------------------------------------------------------
-  // Runs a batch file given on the command line; unset: RunBatch.
-  std::function<void(const std::string& batchFile)> RunBatchFile;
-  // A batch's quit action asks the main window to close.
-  std::function<void()> CloseMainWindow;
-  // A value of the session page changed.
-  std::function<void()> OnSessionChanged;
-  // Replaces the program's blacklist for sessions and deduplication (tests).
-  std::function<bool(std::string_view address)> IsBlacklisted;
-  // Makes the session's timers; unset: PolledTimer, fired from ProcessEvents.
-  std::function<std::unique_ptr<SessionTimer>()> MakeTimer;
-  // The save-as dialog for an untitled project: the chosen file, "" when cancelled.
-  std::function<std::string(const std::string& current)> ChooseSaveFile;
-  // The caption or the record count changed.
-  std::function<void()> OnDisplayChanged;
-  // A project was created or opened: every page shows its values afresh.
-  std::function<void()> OnProjectShown;
-  // The recipients file was set (chosen, changed on disk, imported, loaded with a project): the
-  // recipients page and the field menus show its name, fields and first records afresh.
-  std::function<void()> OnRecipientsChanged;
-  // Fetches web objects (the download window); none: a web object fails to load. By default
-  // the Workspace's own web fetcher.
-  ObjectFetcher* Fetcher = nullptr;
+  // --- Observers ---------------------------------------------------------------------------
+  // WorkspaceObserver::Observe and its destructor call these.
+  void AddObserver(WorkspaceObserver& observer);
+  void RemoveObserver(WorkspaceObserver& observer);
+  // Replaces the program's blacklist for sessions and deduplication (tests); nullptr restores it.
+  void SetBlacklistCheck(std::function<bool(std::string_view address)> check) {
+    blacklist_check_ = std::move(check);
+  }
+  // Where web objects are fetched (the download window); nullptr: a web object fails to load.
+  // By default the Workspace's own web fetcher.
+  ObjectFetcher* objectFetcher() const { return fetcher_; }
+  void SetObjectFetcher(ObjectFetcher* fetcher) { fetcher_ = fetcher; }
 
  private:
   // What the window's start message does once the window shows.
@@ -395,11 +398,33 @@ class Workspace {
   std::string caption_ = "Tessaline";
   std::string record_count_text_;
   int64_t last_message_size_ = 0;
-  friend class SendingSession;
-  friend class SessionRecovery;
   class BatchRun;
+  // Tells every observer, in the order they began; one that stops meanwhile is skipped.
+  template <typename Call>
+  void Notify(Call call) {
+    const std::vector<WorkspaceObserver*> observers = observers_;
+    for (WorkspaceObserver* observer : observers) {
+      if (std::find(observers_.begin(), observers_.end(), observer) != observers_.end()) {
+        call(*observer);
+      }
+    }
+  }
+  // The first answer an observer gives, in the order they began; Answer{} when none does.
+  template <typename Answer, typename Ask>
+  Answer FirstAnswer(Ask ask) {
+    const std::vector<WorkspaceObserver*> observers = observers_;
+    for (WorkspaceObserver* observer : observers) {
+      if (Answer answer = ask(*observer)) return answer;
+    }
+    return Answer{};
+  }
+  std::vector<WorkspaceObserver*> observers_;
+  std::function<bool(std::string_view address)> blacklist_check_;
+  ObjectFetcher* fetcher_ = nullptr;
+  SessionContext MakeSessionContext();
+  std::unique_ptr<SessionTimer> MakeSessionTimer();
   SessionTimer& PauseTimer();
-  SessionTimer& PbTimer();
+  SessionTimer& ProgressTimer();
   void SessionChanged();
 
   SessionPage session_;

@@ -38,7 +38,7 @@ TBlacklist& Workspace::Blacklist() {
 }
 
 bool Workspace::Blacklisted(std::string_view address) {
-  return IsBlacklisted ? IsBlacklisted(address) : Blacklist().IsBlacklisted(address);
+  return blacklist_check_ ? blacklist_check_(address) : Blacklist().IsBlacklisted(address);
 }
 
 void Workspace::OpenBlacklist() {

@@ -53,7 +53,10 @@ int Workspace::RunChecklist(bool hasHtml) {
       page, settings_.check_list, [this, hasHtml] { return ChecklistInputsOf(*this, hasHtml); },
       [this](std::string_view key) { return Lookup(key); });
   bool hideNextTime = false;
-  const int result = ShowChecklist && !BatchRunning ? ShowChecklist(page, hideNextTime) : mrOk;
+  const int result =
+      BatchRunning ? mrOk : FirstAnswer<std::optional<int>>([&](WorkspaceObserver& observer) {
+                              return observer.ShowChecklist(page, hideNextTime);
+                            }).value_or(mrOk);
   settings_.check_list = ChecklistAfterClose(settings_.check_list, result, hideNextTime);
   return result;
 }

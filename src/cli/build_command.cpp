@@ -67,7 +67,7 @@ int RunBuildCommand(const std::vector<std::string>& args, std::ostream& out, std
   Workspace workspace(host);
   // Every message box goes to standard error and is answered OK by the CLI host. A build
   // sends the objects the project holds; it fetches nothing.
-  workspace.Fetcher = nullptr;
+  workspace.SetObjectFetcher(nullptr);
   workspace.LoadEnvironment();
   if (!workspace.OpenProjectFile(project)) return 2;
 

@@ -93,7 +93,7 @@ int RunCheckCommand(const std::vector<std::string>& args, std::ostream& out, std
   CliHost host(err);
   Workspace workspace(host);
   // A check looks at the project as it is: no web object is fetched.
-  workspace.Fetcher = nullptr;
+  workspace.SetObjectFetcher(nullptr);
   workspace.LoadEnvironment();
   if (!workspace.OpenProjectFile(project)) return kFileProblem;
   if (options.sections) workspace.settings().check_list = *options.sections;
@@ -104,12 +104,14 @@ int RunCheckCommand(const std::vector<std::string>& args, std::ostream& out, std
   const bool built = BuildForSize(workspace, err);
   bool has_errors = false;
   std::string page_html;
-  workspace.ShowChecklist = [&](const ChecklistPage& page, bool&) {
+  FunctionObserver viewer;
+  viewer.showChecklist = [&](const ChecklistPage& page, bool&) {
     PrintItems(page, out);
     has_errors = page.HasErrors();
     page_html = page.Html();
     return int{mrOk};
   };
+  viewer.Observe(workspace);
   workspace.RunChecklist(!Trim(workspace.project().HtmlSource).empty());
   if (!options.output.empty() && !WriteFileAtomically(Absolute(options.output), page_html)) {
     err << "tessaline-cli check: cannot write " << options.output << "\n";

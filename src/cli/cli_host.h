@@ -25,7 +25,7 @@ class CliHost : public Host {
   // Boxes a batch answered silently still reach standard error.
   void Unshown(const std::string& text, const std::string& title) override;
 
-  // The abort request of a Ctrl-C (Workspace::AbortButClick, AbortOperation), and what is
+  // The abort request of a Ctrl-C (Workspace::RequestAbort, AbortOperation), and what is
   // said when it is made.
   std::function<void()> OnInterrupt;
   std::string InterruptText =

@@ -66,14 +66,17 @@ int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::
       if (batch.sessionsRun > 0)
         out << SessionEndLine(workspace, batch.worstSession, plan->project);
     };
-    workspace.CloseMainWindow = print_outcome;
+    FunctionObserver batch_watch;
+    batch_watch.onCloseRequested = print_outcome;
     // A batch that quits is left to Start, which then opens no other project.
     if (!plan->quit) {
-      workspace.RunBatchFile = [&](const std::string& path) {
+      batch_watch.runBatchFile = [&](const std::string& path) {
         workspace.RunBatch(path);
         print_outcome();
+        return true;
       };
     }
+    batch_watch.Observe(workspace);
     workspace.Start({file});
     // A batch that stopped before its quit (no recipients file) was not printed yet; the
     // outcome then says only why it stopped.

@@ -14,14 +14,13 @@ namespace tess {
 
 SessionWatch::SessionWatch(Workspace& workspace, CliHost& host, std::ostream& err)
     : workspace_(workspace), host_(host), progress_(err, ::isatty(STDERR_FILENO) != 0) {
-  workspace_.OnSessionChanged = [this] { progress_.Update(workspace_.Session()); };
-  host_.OnInterrupt = [this] { workspace_.AbortButClick(); };
+  Observe(workspace_);
+  host_.OnInterrupt = [this] { workspace_.RequestAbort(); };
   host_.BeforeMessage = [this] { progress_.BreakLine(); };
 }
 
 SessionWatch::~SessionWatch() {
   progress_.Finish();
-  workspace_.OnSessionChanged = nullptr;
   host_.OnInterrupt = nullptr;
   host_.BeforeMessage = nullptr;
 }

@@ -14,15 +14,16 @@ namespace tess {
 
 // Shows the progress of the workspace's sessions on err and turns Ctrl-C into an abort
 // request while it lives. Make it after the workspace, before the session starts.
-class SessionWatch {
+class SessionWatch : public WorkspaceObserver {
  public:
   SessionWatch(Workspace& workspace, CliHost& host, std::ostream& err);
-  ~SessionWatch();
+  ~SessionWatch() override;
   SessionWatch(const SessionWatch&) = delete;
   SessionWatch& operator=(const SessionWatch&) = delete;
 
   // Ends the line of a session still shown, before the results are printed.
   void Finish() { progress_.Finish(); }
+  void SessionChanged() override { progress_.Update(workspace_.Session()); }
 
  private:
   Workspace& workspace_;

@@ -27,7 +27,7 @@ class SessionProgress {
   SessionProgress(std::ostream& err, bool terminal,
                   std::function<Clock::time_point()> now = Clock::now);
 
-  // Workspace::OnSessionChanged. A session starts with the first change seen; it ends when
+  // WorkspaceObserver::SessionChanged. A session starts with the first change seen; it ends when
   // its abort button is disabled again (or at Finish), which writes its last line.
   void Update(const Workspace::SessionPage& page);
   // The command is over: ends the line of a session still shown.

@@ -40,17 +40,19 @@ DestPage::DestPage(MainForm& form, QWidget* sheet)
   connect(ui_->DestSrcBut, &QPushButton::clicked, this, &DestPage::ChooseTextFile);
   connect(ui_->DestEditBut, &QPushButton::clicked, this, &DestPage::DestEditButClick);
 
-  form_.ws().OnRecipientsChanged = [this] {
-    ShowRecipients();
-    form_.fieldMenus().Rebuild();
-  };
+  observer_.Observe(form_.ws());
   filename_timer_.setInterval(1000);
   connect(&filename_timer_, &QTimer::timeout, this, &DestPage::FilenameTimerTimer);
   filename_timer_.start();
   ShowRecipients();
 }
 
-DestPage::~DestPage() { form_.ws().OnRecipientsChanged = nullptr; }
+DestPage::~DestPage() = default;
+
+void DestPage::Observer::RecipientsChanged() {
+  page_.ShowRecipients();
+  page_.form_.fieldMenus().Rebuild();
+}
 
 void DestPage::ShowProject() { ShowRecipients(); }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/workspace_observer.h"
+
 namespace Ui {
 class DestSheet;
 }
@@ -46,6 +48,17 @@ class DestPage : public QObject {
   MainForm& form_;
   std::unique_ptr<Ui::DestSheet> ui_;
   QTimer filename_timer_;
+
+  // Shows a new recipients file; last, so that it stops watching first.
+  class Observer : public WorkspaceObserver {
+   public:
+    explicit Observer(DestPage& page) : page_(page) {}
+    void RecipientsChanged() override;
+
+   private:
+    DestPage& page_;
+  };
+  Observer observer_{*this};
 };
 
 }  // namespace tess::gui

@@ -21,9 +21,9 @@ LogPage::LogPage(MainForm& form, QWidget* sheet)
     : form_(form), ui_(std::make_unique<Ui::LogSheet>()) {
   ui_->setupUi(sheet);
   Workspace& ws = form_.ws();
-  connect(ui_->AbortBut, &QPushButton::clicked, this, [&ws] { ws.AbortButClick(); });
-  connect(ui_->PauseBut, &QPushButton::clicked, this, [&ws] { ws.PauseButClick(); });
-  connect(ui_->ResumeBut, &QPushButton::clicked, this, [&ws] { ws.ResumeButClick(); });
+  connect(ui_->AbortBut, &QPushButton::clicked, this, [&ws] { ws.RequestAbort(); });
+  connect(ui_->PauseBut, &QPushButton::clicked, this, [&ws] { ws.TogglePause(); });
+  connect(ui_->ResumeBut, &QPushButton::clicked, this, [&ws] { ws.Resume(); });
   connect(ui_->clearsessioncountbut, &QPushButton::clicked, this, [this, &ws] {
     ws.ResetSessionCount();
     ShowProjectCounters();

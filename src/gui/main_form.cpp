@@ -147,31 +147,10 @@ MainForm::MainForm(Workspace& ws, QWidget* parent)
   ConnectMenus();
   InstallEditPopups();
 
-  ws_.OnDisplayChanged = [this] { RefreshDisplay(); };
-  ws_.OnProjectShown = [this] { ShowProject(); };
-  ws_.OnSessionChanged = [this] {
-    log_page_->ShowSession();
-    ui_->PauseItem->setEnabled(ws_.Session().PauseEnabled);
-    ui_->ResumeItem->setEnabled(ws_.Session().ResumeVisible);
-    ui_->AbortItem->setEnabled(ws_.Session().AbortEnabled);
-  };
-  ws_.CloseMainWindow = [this] { QTimer::singleShot(0, this, &QWidget::close); };
-  ws_.MakeTimer = [] { return std::make_unique<QtSessionTimer>(); };
-  ws_.ShowChecklist = [this](const ChecklistPage& page, bool& hideNextTime) {
-    return check_form_->Execute(page, hideNextTime);
-  };
-  ws_.ChooseSaveFile = [this](const std::string& current) {
-    return SaveFileOfKind(this, ws_, FileKind::Projects, Q(current)).toStdString();
-  };
-  ws_.files().ChooseOpenFile = [this] {
-    const QStringList files = OpenFileOfKind(this, ws_, FileKind::Projects);
-    return files.isEmpty() ? std::string() : files.first().toStdString();
-  };
-  ws_.files().OnListChanged = [this] { RefreshRecentList(); };
-
   ui_->MainPc->setCurrentIndex(kDestPage);
   ui_->ContentPc->setCurrentIndex(kHeaderPage);
-  ws_.OnSessionChanged();
+  observer_.Observe(ws_);
+  observer_.SessionChanged();
 }
 
 MainForm::~MainForm() {
@@ -180,15 +159,42 @@ MainForm::~MainForm() {
   qApp->removeEventFilter(this);
   disconnect(qApp, nullptr, this, nullptr);
   for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
-  ws_.OnDisplayChanged = nullptr;
-  ws_.OnProjectShown = nullptr;
-  ws_.OnSessionChanged = nullptr;
-  ws_.CloseMainWindow = nullptr;
-  ws_.MakeTimer = nullptr;
-  ws_.ChooseSaveFile = nullptr;
-  ws_.ShowChecklist = nullptr;
-  ws_.files().ChooseOpenFile = nullptr;
-  ws_.files().OnListChanged = nullptr;
+}
+
+// --- What the window hears from the Workspace -------------------------------------------------
+
+void MainForm::Observer::SessionChanged() {
+  form_.log_page_->ShowSession();
+  const Workspace::SessionPage& session = form_.ws_.Session();
+  form_.ui_->PauseItem->setEnabled(session.PauseEnabled);
+  form_.ui_->ResumeItem->setEnabled(session.ResumeVisible);
+  form_.ui_->AbortItem->setEnabled(session.AbortEnabled);
+}
+
+void MainForm::Observer::DisplayChanged() { form_.RefreshDisplay(); }
+
+void MainForm::Observer::ProjectShown() { form_.ShowProject(); }
+
+void MainForm::Observer::RecentListChanged() { form_.RefreshRecentList(); }
+
+void MainForm::Observer::CloseRequested() { QTimer::singleShot(0, &form_, &QWidget::close); }
+
+std::optional<std::string> MainForm::Observer::ChooseSaveFile(const std::string& current) {
+  return SaveFileOfKind(&form_, form_.ws_, FileKind::Projects, Q(current)).toStdString();
+}
+
+std::optional<std::string> MainForm::Observer::ChooseOpenFile() {
+  const QStringList files = OpenFileOfKind(&form_, form_.ws_, FileKind::Projects);
+  return files.isEmpty() ? std::string() : files.first().toStdString();
+}
+
+std::optional<int> MainForm::Observer::ShowChecklist(const ChecklistPage& page,
+                                                     bool& hideNextTime) {
+  return form_.check_form_->Execute(page, hideNextTime);
+}
+
+std::unique_ptr<SessionTimer> MainForm::Observer::MakeTimer() {
+  return std::make_unique<QtSessionTimer>();
 }
 
 std::vector<QWidget*> MainForm::Windows() {
@@ -497,9 +503,9 @@ void MainForm::ConnectSendMenu() {
     // The page keeps its button out of reach during a session; the menu item must refuse.
     if (!ws_.HasState(msSending)) send_page_->StartSend();
   });
-  connect(ui_->PauseItem, &QAction::triggered, this, [this] { ws_.PauseButClick(); });
-  connect(ui_->ResumeItem, &QAction::triggered, this, [this] { ws_.ResumeButClick(); });
-  connect(ui_->AbortItem, &QAction::triggered, this, [this] { ws_.AbortButClick(); });
+  connect(ui_->PauseItem, &QAction::triggered, this, [this] { ws_.TogglePause(); });
+  connect(ui_->ResumeItem, &QAction::triggered, this, [this] { ws_.Resume(); });
+  connect(ui_->AbortItem, &QAction::triggered, this, [this] { ws_.RequestAbort(); });
   connect(ui_->BatchItem, &QAction::triggered, this, [this] { send_page_->MakeBatchFile(); });
   for (QAction* item :
        {ui_->CheckDestItem, ui_->CheckContentItem, ui_->CheckHeaderItem, ui_->CheckSendParamItem}) {
@@ -601,7 +607,7 @@ void MainForm::SavePlacement() {
 void MainForm::closeEvent(QCloseEvent* event) {
   if (ws_.HasState(msSending)) {
     // Closing during a session asks it to stop; the window stays until it has.
-    ws_.AbortButClick();
+    ws_.RequestAbort();
     event->ignore();
     return;
   }

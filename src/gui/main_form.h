@@ -169,6 +169,26 @@ class MainForm : public QMainWindow {
   std::vector<std::string> start_args_;
   int last_page_ = kDestPage;
   bool started_ = false;
+
+  // What the window hears from the Workspace and answers for it. Declared last, so that it
+  // stops watching before anything else of the window goes.
+  class Observer : public WorkspaceObserver {
+   public:
+    explicit Observer(MainForm& form) : form_(form) {}
+    void SessionChanged() override;
+    void DisplayChanged() override;
+    void ProjectShown() override;
+    void RecentListChanged() override;
+    void CloseRequested() override;
+    std::optional<std::string> ChooseSaveFile(const std::string& current) override;
+    std::optional<std::string> ChooseOpenFile() override;
+    std::optional<int> ShowChecklist(const ChecklistPage& page, bool& hideNextTime) override;
+    std::unique_ptr<SessionTimer> MakeTimer() override;
+
+   private:
+    MainForm& form_;
+  };
+  Observer observer_{*this};
 };
 
 }  // namespace tess::gui

@@ -221,14 +221,19 @@ void SendPage::StartSend() {
   if (ws.HasState(msSending)) return;
   // The first change of the session page means the test or the session has begun: its page
   // shows from then on. A refused command changes nothing there and leaves this page.
-  const std::function<void()> show_session = ws.OnSessionChanged;
-  bool follow_up_shown = false;
-  ws.OnSessionChanged = [&] {
-    if (show_session) show_session();
-    if (!follow_up_shown) follow_up_shown = form_.ShowMainPage(kLogPage);
-  };
+  class FollowUp : public WorkspaceObserver {
+   public:
+    explicit FollowUp(MainForm& form) : form_(form) {}
+    void SessionChanged() override {
+      if (!shown_) shown_ = form_.ShowMainPage(kLogPage);
+    }
+
+   private:
+    MainForm& form_;
+    bool shown_ = false;
+  } follow_up(form_);
+  follow_up.Observe(ws);
   ws.StartSend();
-  ws.OnSessionChanged = show_session;
   // The session moves the resume point and may switch the mode, a test trims its address and
   // the save before it may have given the project its identifier.
   ShowProject();

@@ -303,7 +303,7 @@ TEST_F(WorkspaceDedupTest, NothingRunsWithoutAnAddressColumnAndTheHookBlacklists
   EXPECT_TRUE(recording_.lines.empty());
 
   UseList(list_, kDedupBlackList);
-  workspace_->IsBlacklisted = [](std::string_view a) { return a == "b@x.fr"; };
+  workspace_->SetBlacklistCheck([](std::string_view a) { return a == "b@x.fr"; });
   ASSERT_TRUE(workspace_->DedupRun());
   EXPECT_EQ(workspace_->DedupResult().Counters().blacklisted, 1);
 }

@@ -169,15 +169,16 @@ class SessionTest : public WorkspaceTest {
   // send-to-the-whole-file choice, without the sent-addresses store.
   std::unique_ptr<Workspace> Ready(const std::string& listText) {
     auto workspace = Started();
-    workspace->MakeTimer = [this, w = workspace.get()] {
+    watch_.makeTimer = [this, w = workspace.get()] {
       return std::make_unique<InstantTimer>(timer_starts_,
                                             [w] { return w->Session().ResumeVisible; });
     };
-    workspace->OnSessionChanged = [this, w = workspace.get()] {
+    watch_.onSessionChanged = [this, w = workspace.get()] {
       if (actions_.empty() || actions_.back() != w->Session().Action) {
         actions_.push_back(w->Session().Action);
       }
     };
+    watch_.Observe(*workspace);
     TSmtpSetup& smtp = workspace->project().Smtp;
     smtp.Server = "simul";
     smtp.Sender = "bounce@example.org";
@@ -218,6 +219,7 @@ class SessionTest : public WorkspaceTest {
   std::string log_ = home_.File("send.log");
   std::vector<int> timer_starts_;
   std::vector<std::string> actions_;
+  FunctionObserver watch_;  // the session page's changes and the timers of Ready's workspace
 };
 
 TEST(SessionTexts, DurationAndStatisticsQuery) {
@@ -463,9 +465,9 @@ TEST_F(SessionTest, AbortWhilePausedEndsAtOnceWithTheSummary) {
   host_.onPump = [&] {
     if (!paused && workspace->Session().Counts.sent == 1) {
       paused = true;
-      workspace->PauseButClick();
+      workspace->TogglePause();
     } else if (workspace->Session().ResumeVisible) {
-      workspace->AbortButClick();
+      workspace->RequestAbort();
     }
   };
 
@@ -595,7 +597,9 @@ TEST_F(SessionTest, ABatchFileRunsItsActionsAndClosesTheWindow) {
                                        "\r\nRecipients=" + home_.File("other.txt") +
                                        "\r\nLog=" + log_ + "\r\nActions=send=2;Quit;Send\r\n");
   bool closed = false;
-  workspace->CloseMainWindow = [&] { closed = true; };
+  FunctionObserver window;
+  window.onCloseRequested = [&] { closed = true; };
+  window.Observe(*workspace);
 
   const Workspace::BatchOutcome outcome = workspace->RunBatch(home_.File("run.sbb"));
   EXPECT_TRUE(outcome.ran && outcome.projectLoaded && outcome.recipientsFound && outcome.quit);

@@ -17,11 +17,12 @@ class WorkspaceChecklistTest : public WorkspaceTest {
  protected:
   // Installs a checklist window that answers answer, ticking the box with hide.
   void Answer(Workspace& workspace, int answer, bool hide = false) {
-    workspace.ShowChecklist = [this, answer, hide](const ChecklistPage& page, bool& hideNext) {
+    viewer_.showChecklist = [this, answer, hide](const ChecklistPage& page, bool& hideNext) {
       pages_.push_back(page.Items());
       hideNext = hide;
       return answer;
     };
+    viewer_.Observe(workspace);
   }
   bool NoSaveShown(Workspace& workspace) {
     for (const auto& box : host_.shown) {
@@ -30,6 +31,7 @@ class WorkspaceChecklistTest : public WorkspaceTest {
     return false;
   }
   std::vector<std::vector<CheckItem>> pages_;
+  FunctionObserver viewer_;  // the checklist window
 };
 
 TEST_F(WorkspaceChecklistTest, TheSendCommandShowsTheChecklistOnlyWhenASectionIsChosen) {
@@ -67,7 +69,7 @@ TEST_F(WorkspaceChecklistTest, ConfirmingWithTheBoxTickedTurnsTheChecklistOff) {
 
   // Without a window (the command line) the answer is OK and nothing changes.
   workspace->settings().check_list = 15;
-  workspace->ShowChecklist = nullptr;
+  viewer_.showChecklist = nullptr;
   EXPECT_EQ(workspace->RunChecklist(false), mrOk);
   EXPECT_EQ(workspace->settings().check_list, 15);
 }

@@ -39,8 +39,13 @@ TEST_F(WorkspaceTest, CommandLineOpensAProjectInAnyCaseOrRunsABatchFirst) {
   const std::string may = SavedProject("may.mlg", "May news");  // saved last: the last project
 
   std::vector<std::string> batches;
+  FunctionObserver window;
+  window.runBatchFile = [&](const std::string& file) {
+    batches.push_back(file);
+    return true;
+  };
   auto workspace = std::make_unique<Workspace>(host_);
-  workspace->RunBatchFile = [&](const std::string& file) { batches.push_back(file); };
+  window.Observe(*workspace);
   workspace->Start({"June.MLG"});  // relative: against the program folder
   EXPECT_EQ(workspace->project().HeaderValue("Subject"), "June news");
   EXPECT_EQ(workspace->header().Subject, "June news");
@@ -48,7 +53,7 @@ TEST_F(WorkspaceTest, CommandLineOpensAProjectInAnyCaseOrRunsABatchFirst) {
   workspace.reset();
 
   workspace = std::make_unique<Workspace>(host_);
-  workspace->RunBatchFile = [&](const std::string& file) { batches.push_back(file); };
+  window.Observe(*workspace);
   workspace->Start({"nightly.SBB"});
   EXPECT_EQ(batches, std::vector<std::string>{home_.File("nightly.SBB")});
   EXPECT_EQ(workspace->project().HeaderValue("Subject"), "June news");  // the last one opened
@@ -127,7 +132,9 @@ TEST_F(WorkspaceTest, TheFrontEndHearsOfEveryNewRecipientsFileBeforeItsWarning) 
   auto workspace = Started();
   std::vector<std::string> seen;
   size_t warningsBefore = 0;
-  workspace->OnRecipientsChanged = [&] {
+  FunctionObserver window;
+  window.Observe(*workspace);
+  window.onRecipientsChanged = [&] {
     seen.push_back(workspace->recipients().FileName());
     warningsBefore = host_.shown.size();
   };
@@ -243,7 +250,7 @@ TEST_F(WorkspaceTest, TestSendMergesTheTestAddressRecordAndLeavesTheCountersAlon
 
 TEST_F(WorkspaceTest, ObjectsFollowTheHtmlAndTheEmbedSwitches) {
   auto workspace = Started();
-  workspace->Fetcher = nullptr;  // nothing leaves the machine
+  workspace->SetObjectFetcher(nullptr);  // nothing leaves the machine
   WriteFile(home_.File("logo.png"), "PNG");
   WriteFile(home_.File("page.html"),
             "<body><img src=\"logo.png\"><img src=\"http://example.invalid/a.gif\">"

@@ -64,7 +64,9 @@ class MainFormTest : public QObject {
     MakeProject(file);
     Program program;
     bool batch_ran = false;
-    program.ws().RunBatchFile = [&](const std::string&) { batch_ran = true; };
+    FunctionObserver batches;
+    batches.runBatchFile = [&](const std::string&) { return batch_ran = true; };
+    batches.Observe(program.ws());
     program.Start({file});
     QTRY_VERIFY(program.window().Started());
     QCOMPARE(program.window().windowTitle(), QString("Tessaline : Mailing.MLG"));
