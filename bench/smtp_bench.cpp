@@ -41,7 +41,7 @@ int Run(const std::string& server, int count, const std::string& file) {
     return 1;
   }
   tess::TSPAM spam;
-  tess::TSmtpSetup setup;
+  tess::SmtpSettings setup;
   setup.Server = server;
   setup.Sender = "bench@example.org";
   setup.Security = tess::ssNone;

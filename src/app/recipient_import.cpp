@@ -4,8 +4,8 @@
 
 #include "app/workspace.h"
 #include "platform/files.h"
+#include "platform/ini_file.h"
 #include "platform/settings_keys.h"
-#include "platform/settings_tree.h"
 #include "recipients/sqlite_import.h"
 #include "util/email_address.h"
 #include "util/format.h"
@@ -94,7 +94,7 @@ const char* RecipientImport::DatabaseFilter() {
 }
 
 bool RecipientImport::HalvorineAvailable() const {
-  return CurrentUserSettings().ValueExists(keys::filenames::kKey, keys::filenames::kHalvorineTxt);
+  return CurrentUserSettings().KeyExists(keys::filenames::kKey, keys::filenames::kHalvorineTxt);
 }
 
 bool RecipientImport::UseTextFile(const std::string& file) {
@@ -159,13 +159,13 @@ int64_t RecipientImport::ImportDatabase(const std::string& databaseFile, std::st
   hooks.label = [this](const std::string& text) { ws_.host().ProgressLine(text); };
   hooks.bar = [this](int percent) { ws_.host().ProgressPercent(percent); };
   hooks.events = [this] { ws_.ProcessEvents(); };
-  hooks.aborted = [this] { return ws_.OperationAborted(); };
+  hooks.aborted = [this] { return ws_.lists().OperationAborted(); };
   hooks.cancelled = [this] { return cancelled_; };
   hooks.analyseText = ws_.Lookup("qsImportAnalyse");
   hooks.convertText = ws_.Lookup("qsImportLabel");
   running_ = true;
   cancelled_ = false;
-  ws_.ClearOperationAbort();
+  ws_.lists().ClearOperationAbort();
   const DatabaseImportResult result = ImportSqliteTable(databaseFile, target_, hooks);
   running_ = false;
   if (!result.error.empty()) ws_.ErrorDialog(result.error);

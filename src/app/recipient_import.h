@@ -47,8 +47,6 @@ class RecipientImport {
 
   // The Halvorine button is enabled when the settings name its address file ("HalvorineTxt").
   bool HalvorineAvailable() const;
-  // SQLite is always there: the database button is always enabled.
-  static bool DatabaseAvailable() { return true; }
   // The open dialog's filter for database files.
   static const char* DatabaseFilter();
 

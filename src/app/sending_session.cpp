@@ -227,7 +227,7 @@ void SendingSession::Begin(int32_t maxCount) {
   client_ = std::make_unique<TSPAM>();
   ws_.SetState(msSending, true);
   ws_.ConfigureSmtpClient(*client_);
-  client_->LogFile = settings.smtp.logfile;
+  client_->LogFile = settings.smtp_log_file;
   client_->BeforeData = [this](const TSpamRecipients& recipients) { JournalInFlight(recipients); };
   client_->AfterTransaction = [this](const TSpamRecipients&) { JournalSettled(); };
   AddEvent(Lookup("qsSmtpServer") + client_->Server);
@@ -381,7 +381,7 @@ SendingSession::Admission SendingSession::Admit(const std::string& address) {
   const bool checkStore = !test_ && pass_ != SendPass::kUncertain;
   const bool storeSkips =
       checkStore && (store_mode_ == kSentStoreSameProject || store_mode_ == kSentStoreSameRelease);
-  if (ws_.Blacklisted(address)) {
+  if (ws_.lists().Blacklisted(address)) {
     ++n_.filtered;
     ++project.Filtered;
     return Admission::kSkipped;

@@ -8,7 +8,7 @@
 #include "app/sending_session.h"
 #include "app/workspace.h"
 #include "platform/files.h"
-#include "platform/settings_tree.h"
+#include "platform/ini_file.h"
 #include "project/history.h"
 #include "session/sent_store.h"
 #include "session/session_log.h"

@@ -1,5 +1,10 @@
 #include "app/settings.h"
 
+#include <algorithm>
+#include <iterator>
+#include <optional>
+#include <utility>
+
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/settings_keys.h"
@@ -43,23 +48,6 @@ constexpr std::array<FileKind, 5> kInstallKinds = {FileKind::Projects, FileKind:
 
 const KindInfo& InfoOf(FileKind kind) { return kKinds[static_cast<size_t>(kind)]; }
 
-// Reads fall back on what the caller passes when the value is missing, of another type, or, for
-// strings, empty: the registry's rule for every value of these keys.
-std::string ReadText(SettingsTree& tree, std::string_view key, std::string_view name,
-                     const std::string& fallback) {
-  std::optional<std::string> value = tree.ReadString(key, name);
-  return value && !value->empty() ? *value : fallback;
-}
-
-int32_t ReadNumber(SettingsTree& tree, std::string_view key, std::string_view name,
-                   int32_t fallback) {
-  return tree.ReadInteger(key, name).value_or(fallback);
-}
-
-bool ReadFlag(SettingsTree& tree, std::string_view key, std::string_view name, bool fallback) {
-  return tree.ReadBool(key, name).value_or(fallback);
-}
-
 // Creates the folder a path names: the path itself when it ends with "/", else its folder part.
 // Relative paths are left alone: they would land in whatever the current folder is.
 void CreateFolderOf(const std::string& path) {
@@ -77,42 +65,246 @@ bool InLocalFilesFolder(const TSettings& settings, const std::string& file) {
 
 FileDialogStart StartAt(const std::string& path) { return {FolderOf(path), FileNameOf(path)}; }
 
+// --- The table of stored settings
+
+// The member that a chain of member pointers names: object.*first.*second...
+template <auto First, auto... Rest>
+constexpr auto& MemberAt(auto& object) {
+  if constexpr (sizeof...(Rest) == 0) {
+    return object.*First;
+  } else {
+    return MemberAt<Rest...>(object.*First);
+  }
+}
+
+template <typename T, auto... Members>
+constexpr StoredSetting Stored(std::string_view section, std::string_view key) {
+  return {section, key,
+          [](TSettings& s) -> StoredSetting::Member {
+            T& member = MemberAt<Members...>(s);
+            return &member;
+          },
+          [](const TSettings& s) -> StoredSetting::ConstMember {
+            const T& member = MemberAt<Members...>(s);
+            return &member;
+          }};
+}
+
+// A member of TSettings, or a member of one of its members: Text<&TSettings::smtp,
+// &SmtpSettings::Server>.
+template <auto... Members>
+constexpr StoredSetting Text(std::string_view section, std::string_view key) {
+  return Stored<std::string, Members...>(section, key);
+}
+template <auto... Members>
+constexpr StoredSetting Number(std::string_view section, std::string_view key) {
+  return Stored<int32_t, Members...>(section, key);
+}
+template <auto... Members>
+constexpr StoredSetting Flag(std::string_view section, std::string_view key) {
+  return Stored<bool, Members...>(section, key);
+}
+
+// A path falls back on its kind's folder, which is created when missing.
+template <FileKind Kind>
+constexpr StoredSetting Path() {
+  constexpr auto index = static_cast<size_t>(Kind);
+  return StoredSetting{
+      keys::paths::kKey, keys::paths::kValueNames[index],
+      [](TSettings& s) -> StoredSetting::Member { return &s.paths[index]; },
+      [](const TSettings& s) -> StoredSetting::ConstMember { return &s.paths[index]; }}
+      .Default([](TSettings& s) { s.paths[index] = DefaultPathOf(Kind); })
+      .AfterRead([](TSettings& s, bool) { CreateFolderOf(s.paths[index]); });
+}
+
+// The checklist topics start again from all four when the value is gone.
+void AllChecklistTopics(TSettings& s) { s.check_list = 15; }
+
+// A relative transcript file lies in the program's folder.
+void ResolveSmtpLogFile(TSettings& s, bool section_open) {
+  if (section_open && !s.smtp_log_file.empty()) {
+    s.smtp_log_file = ResolveInFolder(s.smtp_log_file, AppFolder());
+  }
+}
+
+// The deduplication options are one byte, of which only the six lowest bits mean something: the
+// two others are written back as 0.
+void KeepDedupByte(TSettings& s, bool section_open) {
+  if (section_open) s.dedup_flags &= 0xFF;
+}
+constexpr int32_t kDedupOptionBits = 63;
+
+// A window never placed opens centred, 700 by 600.
+void PlaceWindow(TSettings& s, bool section_open) {
+  s.window.centred = !section_open;
+  if (!section_open) {
+    s.window.width = 700;
+    s.window.height = 600;
+  }
+}
+
+// A maximised or minimised window keeps the normal bounds of an earlier session.
+bool NormalWindow(const TSettings& s) { return s.window.state == 0; }
+
+namespace k = keys;
+using S = TSettings;
+using Smtp = SmtpSettings;
+using Window = WindowPlacement;
+
+constexpr StoredSetting kStoredSettings[] = {
+    Text<&S::log_file>(k::filenames::kKey, k::filenames::kLog),
+    Text<&S::text_import>(k::filenames::kKey, k::filenames::kTextImport),
+    Text<&S::last_project>(k::filenames::kKey, k::filenames::kLastProject),
+    Text<&S::skin>(k::filenames::kKey, k::filenames::kSkin),
+    Text<&S::emails_db>(k::filenames::kKey, k::filenames::kEmailsDb),
+    Text<&S::text2html>(k::filenames::kKey, k::filenames::kText2Html),
+
+    Text<&S::sender>(k::header::kKey, k::header::kSender),
+    Text<&S::reply_to>(k::header::kKey, k::header::kReplyTo),
+    Text<&S::charset>(k::header::kKey, k::header::kCharset),
+
+    Flag<&S::test1>(k::actions::kKey, k::actions::kTest1),
+    Flag<&S::test2>(k::actions::kKey, k::actions::kTest2),
+    Flag<&S::send>(k::actions::kKey, k::actions::kSend),
+    Flag<&S::resume>(k::actions::kKey, k::actions::kResume),
+
+    Text<&S::test_address>(k::test::kKey, k::test::kAddress),
+    Number<&S::test_count>(k::test::kKey, k::test::kCount),
+
+    Flag<&S::quick_send>(k::send::kKey, k::send::kQuickSend),
+    Number<&S::max_count>(k::send::kKey, k::send::kMaxCount),
+    Number<&S::pause_type>(k::send::kKey, k::send::kPauseType),
+    Number<&S::pause_count>(k::send::kKey, k::send::kPauseCount),
+    Number<&S::emails_db_check>(k::send::kKey, k::send::kEmailsDbCheck),
+    Flag<&S::emails_db_use>(k::send::kKey, k::send::kEmailsDbUse),
+    Number<&S::sent_count>(k::send::kKey, k::send::kSentCount),
+    Flag<&S::log_use>(k::send::kKey, k::send::kLogUse),
+    Number<&S::deferred_retry>(k::send::kKey, k::send::kDeferredRetry),
+    Number<&S::check_list>(k::send::kKey, k::send::kCheckList).Default(AllChecklistTopics),
+
+    Text<&S::smtp, &Smtp::Server>(k::smtp::kKey, k::smtp::kServer),
+    Text<&S::smtp, &Smtp::Sender>(k::smtp::kKey, k::smtp::kSender),
+    Number<&S::smtp, &Smtp::Port>(k::smtp::kKey, k::smtp::kPort),
+    Number<&S::smtp, &Smtp::Timeout>(k::smtp::kKey, k::smtp::kTimeout),
+    Flag<&S::smtp, &Smtp::Auth>(k::smtp::kKey, k::smtp::kAuth),
+    Text<&S::smtp, &Smtp::Username>(k::smtp::kKey, k::smtp::kUsername),
+    Text<&S::smtp, &Smtp::Password>(k::smtp::kKey, k::smtp::kPassword),  // in clear, as always
+    Text<&S::smtp_log_file>(k::smtp::kKey, k::smtp::kLogfile)
+        .ReadOnly()
+        .AfterRead(ResolveSmtpLogFile),
+    Number<&S::smtp, &Smtp::Security>(k::smtp::kKey, k::smtp::kSecurity),
+    Text<&S::smtp_ca_file>(k::smtp::kKey, k::smtp::kCaFile),
+
+    Path<FileKind::Projects>(),
+    Path<FileKind::Images>(),
+    Path<FileKind::Sounds>(),
+    Path<FileKind::Html>(),
+    Path<FileKind::Text>(),
+    Path<FileKind::Dest>(),
+    Path<FileKind::Log>(),
+    Path<FileKind::Files>(),
+    Path<FileKind::BlackList>(),
+    Path<FileKind::Database>(),
+    Path<FileKind::LocalFiles>(),
+    Path<FileKind::Batch>(),
+    Path<FileKind::Styles>(),
+    Path<FileKind::Wab>(),
+    Path<FileKind::Templates>(),
+
+    Text<&S::history_key>(k::options::kKey, k::options::kHistoryKey).ReadOnly(),
+    Number<&S::setup>(k::options::kKey, k::options::kSetup),
+    Number<&S::no_more>(k::options::kKey, k::options::kNoMore),
+
+    Number<&S::dedup_flags>(k::dedup::kKey, k::dedup::kFlags)
+        .AfterRead(KeepDedupByte)
+        .WrittenBits(kDedupOptionBits),
+
+    Text<&S::html_editor_command>(k::html_editor::kCommandKey, k::html_editor::kDefaultValue)
+        .ReadOnly(),
+    Text<&S::html_editor_description>(k::html_editor::kKey, k::html_editor::kDescription)
+        .ReadOnly(),
+
+    Number<&S::window, &Window::state>(k::window::kKey, k::window::kState).AfterRead(PlaceWindow),
+    Number<&S::window, &Window::left>(k::window::kKey, k::window::kLeft).When(NormalWindow),
+    Number<&S::window, &Window::top>(k::window::kKey, k::window::kTop).When(NormalWindow),
+    Number<&S::window, &Window::width>(k::window::kKey, k::window::kWidth).When(NormalWindow),
+    Number<&S::window, &Window::height>(k::window::kKey, k::window::kHeight).When(NormalWindow),
+
+    Text<&S::numeric_domain>(k::kProduct, k::kNumericDomain),
+};
+
+// The keys ReadSettings creates when missing; it only opens the others.
+constexpr std::string_view kCreatedWhenRead[] = {
+    k::filenames::kKey, k::header::kKey, k::actions::kKey, k::test::kKey,
+    k::send::kKey,      k::smtp::kKey,   k::paths::kKey,   k::options::kKey};
+
+bool CreatedWhenRead(std::string_view section) {
+  return std::find(std::begin(kCreatedWhenRead), std::end(kCreatedWhenRead), section) !=
+         std::end(kCreatedWhenRead);
+}
+
+// Reads fall back on what the member holds when the value is missing, of another type, or, for
+// texts, empty: the registry's rule for every value of these keys.
+void ReadSetting(const IniFile& tree, const StoredSetting& setting, TSettings& settings) {
+  StoredSetting::Member member = setting.member(settings);
+  if (std::string** text = std::get_if<std::string*>(&member)) {
+    std::optional<std::string> value = tree.ReadString(setting.section, setting.key);
+    if (value && !value->empty()) **text = std::move(*value);
+  } else if (int32_t** number = std::get_if<int32_t*>(&member)) {
+    **number = tree.ReadInteger(setting.section, setting.key).value_or(**number);
+  } else if (bool** flag = std::get_if<bool*>(&member)) {
+    **flag = tree.ReadBool(setting.section, setting.key).value_or(**flag);
+  }
+}
+
 // Collects the outcome of the writes of WriteSettings, and skips the keys that cannot be opened.
 class KeyWriter {
  public:
-  explicit KeyWriter(SettingsTree& tree) : tree_(tree) {}
+  explicit KeyWriter(IniFile& tree) : tree_(tree) {}
 
-  // Opens key for the writes that follow; false (and those writes skipped) when it cannot be.
-  bool Open(std::string_view key) {
-    key_ = key;
-    open_ = tree_.CreateKey(key);
-    ok_ = ok_ && open_;
-    return open_;
-  }
-  // Every write replaces the whole file and flushes it to disk, some 60 of them at each exit:
-  // a value the file already holds is left alone, which makes the usual exit a handful of
-  // writes. (An integer already kept as a boolean of the same value stays one; both read alike.)
-  void Text(std::string_view name, std::string_view value) {
-    if (open_ && tree_.ReadString(key_, name) != value) {
-      ok_ = tree_.WriteString(key_, name, value) && ok_;
-    }
-  }
-  void Number(std::string_view name, int32_t value) {
-    if (open_ && tree_.ReadInteger(key_, name) != value) {
-      ok_ = tree_.WriteInteger(key_, name, value) && ok_;
-    }
-  }
-  void Flag(std::string_view name, bool value) {
-    // Compared as the number the registry keeps, so that an integer 5 becomes a proper 1.
-    if (open_ && tree_.ReadInteger(key_, name) != (value ? 1 : 0)) {
-      ok_ = tree_.WriteBool(key_, name, value) && ok_;
+  void Write(const StoredSetting& setting, const TSettings& settings) {
+    if (setting.section != section_) Open(setting.section);
+    if (!open_) return;
+    StoredSetting::ConstMember member = setting.const_member(settings);
+    if (const std::string* const* text = std::get_if<const std::string*>(&member)) {
+      Text(setting.key, **text);
+    } else if (const int32_t* const* number = std::get_if<const int32_t*>(&member)) {
+      Number(setting.key, **number & setting.written_bits);
+    } else if (const bool* const* flag = std::get_if<const bool*>(&member)) {
+      Flag(setting.key, **flag);
     }
   }
   bool ok() const { return ok_; }
 
  private:
-  SettingsTree& tree_;
-  std::string_view key_;
+  // Opens the section for the writes that follow; when it cannot be, those writes are skipped.
+  void Open(std::string_view section) {
+    section_ = section;
+    open_ = tree_.CreateSection(section);
+    ok_ = ok_ && open_;
+  }
+  // Every write replaces the whole file and flushes it to disk, some 60 of them at each exit:
+  // a value the file already holds is left alone, which makes the usual exit a handful of
+  // writes. (An integer already kept as a boolean of the same value stays one; both read alike.)
+  void Text(std::string_view name, std::string_view value) {
+    if (tree_.ReadString(section_, name) != value) {
+      ok_ = tree_.WriteString(section_, name, value) && ok_;
+    }
+  }
+  void Number(std::string_view name, int32_t value) {
+    if (tree_.ReadInteger(section_, name) != value) {
+      ok_ = tree_.WriteInteger(section_, name, value) && ok_;
+    }
+  }
+  void Flag(std::string_view name, bool value) {
+    // Compared as the number the registry keeps, so that an integer 5 becomes a proper 1.
+    if (tree_.ReadInteger(section_, name) != (value ? 1 : 0)) {
+      ok_ = tree_.WriteBool(section_, name, value) && ok_;
+    }
+  }
+
+  IniFile& tree_;
+  std::string_view section_;  // none yet: every stored setting names one
   bool open_ = false;
   bool ok_ = true;
 };
@@ -159,215 +351,48 @@ std::array<std::string, kFileKindCount> TSettings::DefaultPaths() {
   return paths;
 }
 
-void TSettings::ReadSettings(SettingsTree& tree) {
+std::span<const StoredSetting> StoredSettings() { return kStoredSettings; }
+
+void TSettings::ReadSettings(IniFile& tree) {
   // Settings must never keep the program from starting: whatever goes wrong ends the read, and
   // the values not read yet keep what they held.
   try {
-    namespace k = keys;
-    if (tree.CreateKey(k::filenames::kKey)) {
-      const std::string_view key = k::filenames::kKey;
-      log_file = ReadText(tree, key, k::filenames::kLog, log_file);
-      text_import = ReadText(tree, key, k::filenames::kTextImport, text_import);
-      last_project = ReadText(tree, key, k::filenames::kLastProject, last_project);
-      skin = ReadText(tree, key, k::filenames::kSkin, skin);
-      emails_db = ReadText(tree, key, k::filenames::kEmailsDb, emails_db);
-      text2html = ReadText(tree, key, k::filenames::kText2Html, text2html);
-    }
-    if (tree.CreateKey(k::header::kKey)) {
-      const std::string_view key = k::header::kKey;
-      sender = ReadText(tree, key, k::header::kSender, sender);
-      reply_to = ReadText(tree, key, k::header::kReplyTo, reply_to);
-      charset = ReadText(tree, key, k::header::kCharset, charset);
-    }
-    if (tree.CreateKey(k::actions::kKey)) {
-      const std::string_view key = k::actions::kKey;
-      test1 = ReadFlag(tree, key, k::actions::kTest1, test1);
-      test2 = ReadFlag(tree, key, k::actions::kTest2, test2);
-      send = ReadFlag(tree, key, k::actions::kSend, send);
-      resume = ReadFlag(tree, key, k::actions::kResume, resume);
-    }
-    if (tree.CreateKey(k::test::kKey)) {
-      const std::string_view key = k::test::kKey;
-      test_address = ReadText(tree, key, k::test::kAddress, test_address);
-      test_count = ReadNumber(tree, key, k::test::kCount, test_count);
-    }
-    check_list = 15;
-    if (tree.CreateKey(k::send::kKey)) {
-      const std::string_view key = k::send::kKey;
-      quick_send = ReadFlag(tree, key, k::send::kQuickSend, quick_send);
-      max_count = ReadNumber(tree, key, k::send::kMaxCount, max_count);
-      pause_type = ReadNumber(tree, key, k::send::kPauseType, pause_type);
-      pause_count = ReadNumber(tree, key, k::send::kPauseCount, pause_count);
-      emails_db_check = ReadNumber(tree, key, k::send::kEmailsDbCheck, emails_db_check);
-      emails_db_use = ReadFlag(tree, key, k::send::kEmailsDbUse, emails_db_use);
-      sent_count = ReadNumber(tree, key, k::send::kSentCount, sent_count);
-      log_use = ReadFlag(tree, key, k::send::kLogUse, log_use);
-      deferred_retry = ReadNumber(tree, key, k::send::kDeferredRetry, deferred_retry);
-      check_list = ReadNumber(tree, key, k::send::kCheckListRead, check_list);
-    }
-    if (tree.CreateKey(k::smtp::kKey)) {
-      const std::string_view key = k::smtp::kKey;
-      smtp.server = ReadText(tree, key, k::smtp::kServer, smtp.server);
-      smtp.sender = ReadText(tree, key, k::smtp::kSender, smtp.sender);
-      smtp.port = ReadNumber(tree, key, k::smtp::kPort, smtp.port);
-      smtp.timeout = ReadNumber(tree, key, k::smtp::kTimeout, smtp.timeout);
-      smtp.auth = ReadFlag(tree, key, k::smtp::kAuth, smtp.auth);
-      smtp.username = ReadText(tree, key, k::smtp::kUsername, smtp.username);
-      smtp.password = ReadText(tree, key, k::smtp::kPassword, smtp.password);
-      smtp.logfile = ReadText(tree, key, k::smtp::kLogfile, smtp.logfile);
-      if (!smtp.logfile.empty()) smtp.logfile = ResolveInFolder(smtp.logfile, AppFolder());
-      smtp.security = ReadNumber(tree, key, k::smtp::kSecurity, smtp.security);
-      smtp.ca_file = ReadText(tree, key, k::smtp::kCaFile, smtp.ca_file);
-    }
-    const bool paths_open = tree.CreateKey(k::paths::kKey);
-    for (int kind = 0; kind < kFileKindCount; ++kind) {
-      const std::string fallback = DefaultPathOf(static_cast<FileKind>(kind));
-      paths[kind] = paths_open
-                        ? ReadText(tree, k::paths::kKey, k::paths::kValueNames[kind], fallback)
-                        : fallback;
-      CreateFolderOf(paths[kind]);
-    }
-    if (tree.CreateKey(k::options::kKey)) {
-      const std::string_view key = k::options::kKey;
-      history_key = ReadText(tree, key, k::options::kHistoryKey, history_key);
-      setup = ReadNumber(tree, key, k::options::kSetup, setup);
-      no_more = ReadNumber(tree, key, k::options::kNoMore, no_more);
-    }
-    if (tree.KeyExists(k::dedup::kKey)) {
-      dedup_flags = ReadNumber(tree, k::dedup::kKey, k::dedup::kFlags, dedup_flags) & 0xFF;
-    }
-    html_editor_command = ReadText(tree, k::html_editor::kCommandKey, k::html_editor::kDefaultValue,
-                                   html_editor_command);
-    html_editor_description =
-        ReadText(tree, k::html_editor::kKey, k::html_editor::kDescription, html_editor_description);
-    if (tree.KeyExists(k::window::kKey)) {
-      const std::string_view key = k::window::kKey;
-      window.centred = false;
-      window.state = ReadNumber(tree, key, k::window::kState, window.state);
-      if (window.state == 0) {
-        window.left = ReadNumber(tree, key, k::window::kLeft, window.left);
-        window.top = ReadNumber(tree, key, k::window::kTop, window.top);
-        window.width = ReadNumber(tree, key, k::window::kWidth, window.width);
-        window.height = ReadNumber(tree, key, k::window::kHeight, window.height);
+    std::string_view section;
+    bool section_open = false;
+    for (const StoredSetting& setting : StoredSettings()) {
+      if (setting.section != section) {
+        section = setting.section;
+        section_open =
+            CreatedWhenRead(section) ? tree.CreateSection(section) : tree.SectionExists(section);
       }
-    } else {
-      window.centred = true;
-      window.width = 700;
-      window.height = 600;
+      if (setting.set_default) setting.set_default(*this);
+      if (section_open && (!setting.applies || setting.applies(*this))) {
+        ReadSetting(tree, setting, *this);
+      }
+      if (setting.after_read) setting.after_read(*this, section_open);
     }
-    numeric_domain = ReadText(tree, k::kProduct, k::kNumericDomain, numeric_domain);
     SetNumericMailboxDomain(numeric_domain);
   } catch (...) {
   }
 }
 
-bool TSettings::WriteSentCount(SettingsTree& tree) const {
+bool TSettings::WriteSentCount(IniFile& tree) const {
   namespace k = keys;
-  return tree.CreateKey(k::send::kKey) &&
+  return tree.CreateSection(k::send::kKey) &&
          tree.WriteInteger(k::send::kKey, k::send::kSentCount, sent_count);
 }
 
-bool TSettings::WriteSettings(SettingsTree& tree) const {
-  namespace k = keys;
+bool TSettings::WriteSettings(IniFile& tree) const {
   KeyWriter out(tree);
-  if (out.Open(k::filenames::kKey)) {
-    out.Text(k::filenames::kLog, log_file);
-    out.Text(k::filenames::kTextImport, text_import);
-    out.Text(k::filenames::kLastProject, last_project);
-    out.Text(k::filenames::kSkin, skin);
-    out.Text(k::filenames::kEmailsDb, emails_db);
-    out.Text(k::filenames::kText2Html, text2html);
+  for (const StoredSetting& setting : StoredSettings()) {
+    if (setting.written && (!setting.applies || setting.applies(*this))) out.Write(setting, *this);
   }
-  if (out.Open(k::header::kKey)) {
-    out.Text(k::header::kSender, sender);
-    out.Text(k::header::kReplyTo, reply_to);
-    out.Text(k::header::kCharset, charset);
-  }
-  if (out.Open(k::actions::kKey)) {
-    out.Flag(k::actions::kTest1, test1);
-    out.Flag(k::actions::kTest2, test2);
-    out.Flag(k::actions::kSend, send);
-    out.Flag(k::actions::kResume, resume);
-  }
-  if (out.Open(k::test::kKey)) {
-    out.Text(k::test::kAddress, test_address);
-    out.Number(k::test::kCount, test_count);
-  }
-  if (out.Open(k::smtp::kKey)) {
-    out.Text(k::smtp::kServer, smtp.server);
-    out.Text(k::smtp::kSender, smtp.sender);
-    out.Number(k::smtp::kPort, smtp.port);
-    out.Number(k::smtp::kTimeout, smtp.timeout);
-    out.Flag(k::smtp::kAuth, smtp.auth);
-    out.Text(k::smtp::kUsername, smtp.username);
-    out.Text(k::smtp::kPassword, smtp.password);
-    out.Number(k::smtp::kSecurity, smtp.security);
-    out.Text(k::smtp::kCaFile, smtp.ca_file);
-  }
-  if (out.Open(k::send::kKey)) {
-    out.Flag(k::send::kQuickSend, quick_send);
-    out.Number(k::send::kMaxCount, max_count);
-    out.Number(k::send::kPauseType, pause_type);
-    out.Number(k::send::kPauseCount, pause_count);
-    out.Number(k::send::kEmailsDbCheck, emails_db_check);
-    out.Flag(k::send::kEmailsDbUse, emails_db_use);
-    out.Number(k::send::kSentCount, sent_count);
-    out.Flag(k::send::kLogUse, log_use);
-    out.Number(k::send::kDeferredRetry, deferred_retry);
-    out.Number(k::send::kCheckList, check_list);
-  }
-  if (out.Open(k::paths::kKey)) {
-    for (int kind = 0; kind < kFileKindCount; ++kind) {
-      out.Text(k::paths::kValueNames[kind], paths[kind]);
-    }
-  }
-  if (out.Open(k::options::kKey)) {
-    out.Number(k::options::kSetup, setup);
-    out.Number(k::options::kNoMore, no_more);
-  }
-  // Only the six option bits mean something: the others are written back as 0.
-  if (out.Open(k::dedup::kKey)) out.Number(k::dedup::kFlags, dedup_flags & 63);
-  if (out.Open(k::window::kKey)) {
-    out.Number(k::window::kState, window.state);
-    // A maximised or minimised window keeps the normal bounds of an earlier session.
-    if (window.state == 0) {
-      out.Number(k::window::kLeft, window.left);
-      out.Number(k::window::kTop, window.top);
-      out.Number(k::window::kWidth, window.width);
-      out.Number(k::window::kHeight, window.height);
-    }
-  }
-  if (out.Open(k::kProduct)) out.Text(k::kNumericDomain, numeric_domain);
   return out.ok();
 }
 
-TSmtpSetup SmtpSetupOf(const SmtpValues& values) {
-  TSmtpSetup setup;
-  setup.Server = values.server;
-  setup.Sender = values.sender;
-  setup.Auth = values.auth;
-  setup.Username = values.username;
-  setup.Password = values.password;
-  setup.Timeout = values.timeout;
-  setup.Port = values.port;
-  setup.Security = values.security;
-  return setup;
-}
-
-void StoreSmtpSetup(SmtpValues& values, const TSmtpSetup& setup) {
-  values.server = setup.Server;
-  values.sender = setup.Sender;
-  values.auth = setup.Auth;
-  values.username = setup.Username;
-  values.password = setup.Password;
-  values.timeout = setup.Timeout;
-  values.port = setup.Port;
-  values.security = setup.Security;
-}
-
-bool WriteInstallKeys(SettingsTree& tree, std::string_view exeFile) {
-  const bool existed = tree.KeyExists(keys::kProduct);
-  if (!tree.CreateKey(keys::kProduct)) return existed;
+bool WriteInstallKeys(IniFile& tree, std::string_view exeFile) {
+  const bool existed = tree.SectionExists(keys::kProduct);
+  if (!tree.CreateSection(keys::kProduct)) return existed;
   tree.WriteString(keys::kProduct, keys::kProductName, keys::kProductValue);
   tree.WriteString(keys::kProduct, keys::kExefile, exeFile);
   tree.WriteString(keys::kProduct, keys::kPath, AppFolder());

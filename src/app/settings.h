@@ -13,12 +13,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "app/main_state.h"
-#include "platform/settings_tree.h"
+#include "platform/ini_file.h"
 #include "smtp/smtp_setup.h"
 
 namespace tess {
@@ -52,27 +54,6 @@ std::vector<std::string_view> FileKindFilterTags(FileKind kind);
 std::string DefaultPathOf(FileKind kind);
 // AppDataFolder() + "TAZU Software/Tessaline/Tessaline.edb".
 std::string DefaultEmailsDbFile();
-
-// The SMTP values of the settings: the session SMTP settings when read, the open project's when
-// written.
-struct SmtpValues {
-  std::string server;
-  std::string sender;
-  int32_t port = 25;
-  int32_t timeout = 60;  // seconds
-  bool auth = false;
-  std::string username;
-  std::string password;       // kept in clear, as it always was
-  std::string logfile;        // absolute once read; read only, never written
-  int32_t security = ssAuto;  // an SmtpSecurity value
-  std::string ca_file;        // a CA certificate file trusted besides the system's; "" for none
-  bool operator==(const SmtpValues&) const = default;
-};
-
-// The session SMTP settings as a record, and a record stored back into them (the log file and
-// the CA file, which no record holds, stay).
-TSmtpSetup SmtpSetupOf(const SmtpValues& values);
-void StoreSmtpSetup(SmtpValues& values, const TSmtpSetup& setup);
 
 // The main window's placement. state: 0 normal, 1 minimised, 2 maximised; the bounds are those
 // of the normal state.
@@ -127,8 +108,13 @@ struct TSettings {
   int32_t deferred_retry = 60;
   int32_t check_list = 15;  // checklist topics: 1 recipients, 2 content, 4 header, 8 sending
 
-  // Smtp. Its defaults are what the members hold when read (the default mail account).
-  SmtpValues smtp;
+  // Smtp: the session SMTP settings when read, the open project's when written. Their defaults
+  // are what the members hold when read (the default mail account).
+  SmtpSettings smtp;
+  // The file of the SMTP client's transcript ("Logfile"), absolute once read; read only.
+  std::string smtp_log_file;
+  // A CA certificate file trusted besides the system's ("CaFile"); "" for none.
+  std::string smtp_ca_file;
 
   // Paths: per kind, the last file chosen or, by default, a folder.
   std::array<std::string, kFileKindCount> paths = DefaultPaths();
@@ -159,31 +145,82 @@ struct TSettings {
 
   bool operator==(const TSettings&) const = default;
 
-  // Reads every key in order (Filenames, Header, Actions, Test, Send, Smtp, Paths, Options, Dedup,
-  // the HTML editor keys, Window, then the product key). The keys up to Options are created when
-  // missing; the Dedup, HTML editor and Window keys are only opened. A value that is not there
+  // Reads every value of StoredSettings(), in its order (Filenames, Header, Actions, Test, Send,
+  // Smtp, Paths, Options, Dedup, the HTML editor keys, Window, then the product key). The keys up
+  // to Options are created when missing; the others are only opened. A value that is not there
   // keeps what its member holds (its default, unless the caller set it beforehand, as it does for
   // the test address, the SMTP values and the window placement), except that every path falls back
   // on DefaultPathOf and the checklist topics on 15. A missing Window key sets window.centred
   // and the size 700 by 600. The folder of every path is created when missing. Any error stops the
   // read: the values read so far stay, the others keep what they held. Sets NumericMailboxDomain().
-  void ReadSettings(SettingsTree& tree);
+  void ReadSettings(IniFile& tree);
 
-  // Writes the values back: Filenames, Header, Actions, Test, Smtp (without "Logfile"), Send,
-  // Paths, Options ("Setup", "NoMore"), Dedup ("Flags"), Window ("State", and the bounds only in
-  // the normal state), then "NumericDomain". A key that cannot be written is skipped and the others
+  // Writes back every value of StoredSettings() but the read-only ones ("Logfile", "HistoryKey",
+  // the HTML editor's), in the same order; the window's bounds only in the normal state, the Dedup
+  // "Flags" without their bits 64 and 128. A key that cannot be written is skipped and the others
   // are still written. False when any write failed.
-  bool WriteSettings(SettingsTree& tree) const;
+  bool WriteSettings(IniFile& tree) const;
   // Writes the global sent counter alone: what a headless session changes in the settings.
-  bool WriteSentCount(SettingsTree& tree) const;
+  bool WriteSentCount(IniFile& tree) const;
 };
+
+// One value of the settings tree and the member of TSettings that holds it.
+struct StoredSetting {
+  using Member = std::variant<std::string*, int32_t*, bool*>;  // a text, a number or a flag
+  using ConstMember = std::variant<const std::string*, const int32_t*, const bool*>;
+
+  std::string_view section;  // the key path (keys::...::kKey)
+  std::string_view key;      // the value name
+  Member (*member)(TSettings& settings);
+  ConstMember (*const_member)(const TSettings& settings);
+  bool written = true;  // false: read, never written
+  // Whether the value is kept for these settings, when read and when written; null: always.
+  bool (*applies)(const TSettings& settings) = nullptr;
+  // Sets the member to the value a missing one reads as, before the read; null: a missing value
+  // keeps what the member holds.
+  void (*set_default)(TSettings& settings) = nullptr;
+  // Runs after the read, with whether the section was there to read from.
+  void (*after_read)(TSettings& settings, bool section_open) = nullptr;
+  int32_t written_bits = -1;  // a number is written with the other bits cleared
+
+  // For building the table: each gives a copy with one more field set, as in
+  // Number<&TSettings::check_list>(keys::send::kKey, keys::send::kCheckList).Default(...).
+  constexpr StoredSetting ReadOnly() const {
+    StoredSetting copy = *this;
+    copy.written = false;
+    return copy;
+  }
+  constexpr StoredSetting When(bool (*condition)(const TSettings&)) const {
+    StoredSetting copy = *this;
+    copy.applies = condition;
+    return copy;
+  }
+  constexpr StoredSetting Default(void (*reset)(TSettings&)) const {
+    StoredSetting copy = *this;
+    copy.set_default = reset;
+    return copy;
+  }
+  constexpr StoredSetting AfterRead(void (*hook)(TSettings&, bool)) const {
+    StoredSetting copy = *this;
+    copy.after_read = hook;
+    return copy;
+  }
+  constexpr StoredSetting WrittenBits(int32_t bits) const {
+    StoredSetting copy = *this;
+    copy.written_bits = bits;
+    return copy;
+  }
+};
+
+// Every value the settings keep, each once: what ReadSettings and WriteSettings walk.
+std::span<const StoredSetting> StoredSettings();
 
 // The writes of every start, before ReadSettings: "Product", "Exefile" (exeFile, the program's
 // file name without folder), "Path" (AppFolder()) and "Version" in the product key. When that
 // key existed before, the Projects, Sounds, LocalFiles, Styles and Templates paths are reset to
 // their folders under AppFolder(), which are created when missing. Returns whether the product
 // key existed before.
-bool WriteInstallKeys(SettingsTree& tree, std::string_view exeFile);
+bool WriteInstallKeys(IniFile& tree, std::string_view exeFile);
 
 // The text of a language key (the language store's Lookup).
 using TextLookup = std::function<std::string(std::string_view key)>;

@@ -16,10 +16,10 @@ class ImportFetcher : public ObjectFetcher {
  public:
   explicit ImportFetcher(Workspace& workspace) : fetcher_(workspace.host()) {
     Host& host = workspace.host();
-    fetcher_.client().SetCaFile(workspace.settings().smtp.ca_file);
+    fetcher_.client().SetCaFile(workspace.settings().smtp_ca_file);
     fetcher_.client().SetPump([&workspace, &host, this] {
       host.Pump();
-      if (workspace.OperationAborted()) fetcher_.Interrupt();
+      if (workspace.lists().OperationAborted()) fetcher_.Interrupt();
     });
     fetcher_.Options.ShowAddress = [&host](const std::string& url) { host.ProgressLine(url); };
     fetcher_.Options.Progress = [&host](int percent) { host.ProgressPercent(percent); };
@@ -75,13 +75,13 @@ WebImportResult ImportWebPage(Workspace& workspace, const std::string& location)
   const bool web = IsWebReference(location);
   if (!web && !IsLocalPath(location)) return result;
   const std::string kept_text = workspace.project().TextBody;
-  workspace.ClearOperationAbort();
+  workspace.lists().ClearOperationAbort();
   ImportFetcher fetcher(workspace);
   {
     FetcherSwap swap(workspace, fetcher);
     result.Imported = workspace.LoadHtml(location);
   }
-  workspace.ClearOperationAbort();
+  workspace.lists().ClearOperationAbort();
   if (web) result.DownloadCode = fetcher.PageCode().value_or(kDownloadSocketError);
   const std::string& html = workspace.project().HtmlSource;
   workspace.project().TextBody = Trim(html).empty() ? kept_text : HtmlToText(html);

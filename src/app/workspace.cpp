@@ -15,7 +15,7 @@
 #include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/folders.h"
-#include "platform/settings_tree.h"
+#include "platform/ini_file.h"
 #include "project/history.h"
 #include "project/project_file.h"
 #include "recipients/blacklist.h"
@@ -48,12 +48,13 @@ ProjectDefaults ProjectDefaultsFrom(const TSettings& settings) {
   defaults.sender = settings.sender;
   defaults.replyTo = settings.reply_to;
   if (!settings.charset.empty()) defaults.charset = settings.charset;
-  defaults.smtp = SmtpSetupOf(settings.smtp);
+  defaults.smtp = settings.smtp;
   defaults.historyKey = settings.history_key;
   return defaults;
 }
 
-Workspace::Workspace(Host& host) : host_(host), web_fetcher_(host) {
+Workspace::Workspace(Host& host)
+    : host_(host), web_fetcher_(host), lists_(std::make_unique<ListTools>(*this)) {
   fetcher_ = &web_fetcher_;
   WireRecentProjects();
   WireRecipients();
@@ -61,7 +62,7 @@ Workspace::Workspace(Host& host) : host_(host), web_fetcher_(host) {
 
 Workspace::~Workspace() {
   if (started_) WriteSettings();
-  CloseBlacklist();
+  lists_->CloseBlacklist();
   for (WorkspaceObserver* observer : observers_) observer->WorkspaceGone();
 }
 
@@ -107,10 +108,10 @@ void Workspace::LoadEnvironment() {
   // The desktop's mail account gives the session's server and sender until the settings say
   // otherwise.
   const DefaultAccount account = FindDefaultAccount();
-  StoreSmtpSetup(settings_.smtp, StartupSmtpSetup(account));
+  settings_.smtp = StartupSmtpSetup(account);
   settings_.test_address = account.address;
   ReadSettingsSafely();
-  web_fetcher_.client().SetCaFile(settings_.smtp.ca_file);
+  web_fetcher_.client().SetCaFile(settings_.smtp_ca_file);
   SetSetupOptions(static_cast<uint8_t>(settings_.setup));
   SetUpRecentProjects();
   if (settings_.log_file.empty()) settings_.log_file = FileNameOf(settings_.path(FileKind::Log));
@@ -300,7 +301,7 @@ void Workspace::RemoveAttachmentRow(int row) {
 
 void Workspace::ConfigureSmtpClient(TSPAM& client) {
   client.Setup(project_.Smtp);
-  client.CaFile = settings_.smtp.ca_file;
+  client.CaFile = settings_.smtp_ca_file;
   client.Texts = [this](std::string_view key) { return Lookup(key); };
   // The abort button is obeyed between transactions, so that the one under way completes
   // and every address handed to the server gets its true result.
@@ -702,7 +703,7 @@ bool Workspace::SaveFile(const std::string& file) {
   // The character set and the SMTP settings of the project saved last are the ones new
   // projects start with.
   settings_.charset = project_.Charset;
-  StoreSmtpSetup(settings_.smtp, project_.Smtp);
+  settings_.smtp = project_.Smtp;
   return true;
 }
 

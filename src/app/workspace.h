@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/list_tools.h"
 #include "app/main_state.h"
 #include "app/settings.h"
 #include "app/workspace_observer.h"
@@ -249,61 +250,8 @@ class Workspace {
   // desktop; returns the file ("" for an empty history). A write error is shown.
   std::string HistoryReport(bool open);
 
-  // --- Long operations on lists ----------------------------------------------------------------
-  // The abort button of the progress window: the operation under way stops at its next step.
-  void AbortOperation() { operation_aborted_ = true; }
-  bool OperationAborted() const { return operation_aborted_; }
-  void ClearOperationAbort() { operation_aborted_ = false; }
-
-  // --- Blacklist ------------------------------------------------------------------------------
-  // The program-wide blacklist, opened from AppFolder() at its first use (the window asks for
-  // it at start) and saved when the Workspace ends. When it could not be opened it stays
-  // closed and blacklists nothing.
-  TBlacklist& Blacklist();
-  // Whether a session or a deduplication must drop the address: the SetBlacklistCheck check when
-  // set, else the program's blacklist.
-  bool Blacklisted(std::string_view address);
-  // "Ajouter" of the addresses tab: the text's addresses (split at ";") are added; returns how
-  // many were not blacklisted yet. lastRow, when given, receives the grid row of the last
-  // address accepted (-1: none), the row the page selects. A store error is shown and gives 0.
-  int AddTypedBlacklistAddresses(const std::string& text, int* lastRow = nullptr);
-  // "Importer fichier" and "Exporter fichier", in the progress window: its memo lines go to
-  // host().ProgressLine, the bar to host().ProgressPercent, and AbortOperation stops them at the
-  // next line. A file that cannot be read or written, or a store error, is shown (false).
-  bool ImportBlacklist(const std::string& file);
-  bool ExportBlacklist(const std::string& file);
-  // "Effacer tous": every address goes, after the user answered Yes ("qsDeleteBlackListConfirm");
-  // the domain entries stay. False when not confirmed or when it failed (shown).
-  bool ClearBlacklist();
-
-  // --- Deduplication --------------------------------------------------------------------------
-  // The recipients file cleaned of repeated addresses (and, by the options byte
-  // settings().dedup_flags, of empty, invalid and blacklisted ones), reporting through
-  // host().ProgressLine and ProgressPercent; AbortOperation stops it. Nothing runs (false) when
-  // the recipients file is not set, is empty or has no "Email" column. True when a result is
-  // ready for DedupApply and DedupReport.
-  bool DedupRun();
-  // The counters, lists and kept records of the last run (empty after a reset).
-  const Deduplication& DedupResult() const;
-  // How DedupApply ended.
-  enum class DedupApplied {
-    kNoResult,   // no run result: nothing done
-    kUnchanged,  // nothing was dropped: nothing written
-    kEmptied,    // nothing remained: "qsEmtyFile", the project left without recipients file
-    kWritten,    // the result became the project's recipients file (DedupTarget())
-    kFailed,     // the write failed (shown): the recipients file stays attached and intact
-  };
-  // The confirmation window's choice: newFile writes a new file in the LocalFiles folder,
-  // otherwise the file that was read is replaced. The result is forgotten afterwards.
-  DedupApplied DedupApply(bool newFile);
-  // The file the last DedupApply wrote or tried to write.
-  const std::string& DedupTarget() const { return dedup_target_; }
-  // Writes the detailed report ("Dedouble Report NAME.html" beside the project, the temporary
-  // folder for an untitled one) and, with open, hands it to the desktop. Returns the file; ""
-  // without a result or when it cannot be written.
-  std::string DedupReport(bool open);
-  // Forgets the result (the window's "Abandonner").
-  void DedupReset();
+  // --- The list tools: blacklist and deduplication -------------------------------------------
+  ListTools& lists() { return *lists_; }
 
   // --- Pre-send checklist ---------------------------------------------------------------------
   // Builds the checklist page of the sections chosen in settings().check_list from the
@@ -356,10 +304,6 @@ class Workspace {
   // WorkspaceObserver::Observe and its destructor call these.
   void AddObserver(WorkspaceObserver& observer);
   void RemoveObserver(WorkspaceObserver& observer);
-  // Replaces the program's blacklist for sessions and deduplication (tests); nullptr restores it.
-  void SetBlacklistCheck(std::function<bool(std::string_view address)> check) {
-    blacklist_check_ = std::move(check);
-  }
   // Where web objects are fetched (the download window); nullptr: a web object fails to load.
   // By default the Workspace's own web fetcher.
   ObjectFetcher* objectFetcher() const { return fetcher_; }
@@ -419,7 +363,7 @@ class Workspace {
     return Answer{};
   }
   std::vector<WorkspaceObserver*> observers_;
-  std::function<bool(std::string_view address)> blacklist_check_;
+  std::unique_ptr<ListTools> lists_;
   ObjectFetcher* fetcher_ = nullptr;
   SessionContext MakeSessionContext();
   std::unique_ptr<SessionTimer> MakeSessionTimer();
@@ -430,16 +374,6 @@ class Workspace {
   SessionPage session_;
   std::unique_ptr<SessionTimer> pause_timer_, pb_timer_;
   BatchOutcome last_batch_;
-  bool operation_aborted_ = false;
-  void OpenBlacklist();
-  // Saves a modified blacklist under the notice "qsSaveBlackList" and closes it; errors are
-  // shown, never passed on (it runs in the destructor).
-  void CloseBlacklist();
-  std::unique_ptr<TBlacklist> blacklist_;
-  // Made at the first run (shared_ptr: its deleter is bound there, where the type is known).
-  std::shared_ptr<Deduplication> dedup_;
-  std::string dedup_target_;
-  Deduplication& Dedup();
   bool personalised_ = false;
   bool started_ = false;
   bool loading_ = false;  // the stored recipients file is being set during a load

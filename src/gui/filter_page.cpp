@@ -80,7 +80,7 @@ FilterPage::FilterPage(MainForm& form, QWidget* sheet)
 }
 
 FilterPage::~FilterPage() {
-  if (shown_) form_.ws().Blacklist().OnAddressAdded = nullptr;
+  if (shown_) form_.ws().lists().Blacklist().OnAddressAdded = nullptr;
 }
 
 void FilterPage::ShowProject() {
@@ -100,7 +100,7 @@ void FilterPage::ShowBlacklist() {
 void FilterPage::OpenBlacklist() {
   if (shown_) return;
   shown_ = true;
-  TBlacklist& blacklist = form_.ws().Blacklist();
+  TBlacklist& blacklist = form_.ws().lists().Blacklist();
   blacklist.OnAddressAdded = [this] { label_timer_.start(); };
   grid_model_->SetBlacklist(&blacklist);
 }
@@ -113,7 +113,7 @@ void FilterPage::RefreshGrid() {
   grid_model_->Reset();
   FitGridColumns();
   if (row >= 0 && row < grid_model_->rowCount()) SelectGridRow(row);
-  const int count = form_.ws().Blacklist().BlacklistCount();
+  const int count = form_.ws().lists().Blacklist().BlacklistCount();
   ui_->BlackListLabel->setText(Q(BlacklistGridLabel(count)));
 }
 
@@ -142,13 +142,13 @@ void FilterPage::SelectGridRow(int row) {
 void FilterPage::ShowTimerLabel() {
   Workspace& ws = form_.ws();
   ui_->BlackListLabel->setText(
-      Q(BlacklistTimerLabel(ws.Lookup("qsBlackList"), ws.Blacklist().BlacklistCount())));
+      Q(BlacklistTimerLabel(ws.Lookup("qsBlackList"), ws.lists().Blacklist().BlacklistCount())));
 }
 
 void FilterPage::BlackAddButClick() {
   OpenBlacklist();
   int lastRow = -1;
-  form_.ws().AddTypedBlacklistAddresses(ui_->BlackAddEdit->text().toStdString(), &lastRow);
+  form_.ws().lists().AddTypedBlacklistAddresses(ui_->BlackAddEdit->text().toStdString(), &lastRow);
   RefreshGrid();
   if (lastRow >= 0) SelectGridRow(lastRow);
   ui_->BlackAddEdit->clear();
@@ -157,7 +157,7 @@ void FilterPage::BlackAddButClick() {
 void FilterPage::BlackSearchButClick() {
   OpenBlacklist();
   try {
-    const int row = form_.ws().Blacklist().Search(ui_->BlackAddEdit->text().toStdString());
+    const int row = form_.ws().lists().Blacklist().Search(ui_->BlackAddEdit->text().toStdString());
     if (row >= 0) SelectGridRow(row);
   } catch (const std::exception& error) {
     form_.ws().ErrorDialog(error.what());
@@ -171,10 +171,10 @@ void FilterPage::BlackListDeleteButClick() {
             [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
   std::vector<std::string> addresses;
   for (const QModelIndex& row : rows) {
-    addresses.push_back(form_.ws().Blacklist().AddressAt(row.row()));
+    addresses.push_back(form_.ws().lists().Blacklist().AddressAt(row.row()));
   }
   try {
-    form_.ws().Blacklist().Delete(addresses);
+    form_.ws().lists().Blacklist().Delete(addresses);
   } catch (const std::exception& error) {
     form_.ws().ErrorDialog(error.what());
   }
@@ -185,7 +185,7 @@ void FilterPage::ImportFile() {
   OpenBlacklist();
   const QStringList files = OpenFileOfKind(&form_, form_.ws(), FileKind::BlackList);
   if (files.isEmpty()) return;
-  form_.ws().ImportBlacklist(files.first().toStdString());
+  form_.ws().lists().ImportBlacklist(files.first().toStdString());
   RefreshGrid();
   label_timer_.stop();
   ShowTimerLabel();
@@ -194,26 +194,26 @@ void FilterPage::ImportFile() {
 void FilterPage::ExportFile() {
   OpenBlacklist();
   const QString file = SaveFileOfKind(&form_, form_.ws(), FileKind::BlackList);
-  if (!file.isEmpty()) form_.ws().ExportBlacklist(file.toStdString());
+  if (!file.isEmpty()) form_.ws().lists().ExportBlacklist(file.toStdString());
 }
 
 void FilterPage::ClearAll() {
   OpenBlacklist();
-  if (form_.ws().ClearBlacklist()) RefreshGrid();
+  if (form_.ws().lists().ClearBlacklist()) RefreshGrid();
 }
 
 // --- Domains -------------------------------------------------------------------------------------
 
 void FilterPage::ShowDomains() {
   ui_->BlackDomListBox->clear();
-  for (const std::string& entry : form_.ws().Blacklist().DomainListItems()) {
+  for (const std::string& entry : form_.ws().lists().Blacklist().DomainListItems()) {
     ui_->BlackDomListBox->addItem(Q(entry));
   }
 }
 
 void FilterPage::BlackDomAddButClick() {
   OpenBlacklist();
-  form_.ws().Blacklist().AddDomainEntry(ui_->BlackDomEdit->text().toStdString());
+  form_.ws().lists().Blacklist().AddDomainEntry(ui_->BlackDomEdit->text().toStdString());
   ui_->BlackDomEdit->clear();
   ShowDomains();
 }
@@ -222,13 +222,13 @@ void FilterPage::BlackDomDelButClick() {
   OpenBlacklist();
   const QListWidgetItem* item = ui_->BlackDomListBox->currentItem();
   if (!item) return;
-  form_.ws().Blacklist().DeleteDomainEntry(item->text().toStdString());
+  form_.ws().lists().Blacklist().DeleteDomainEntry(item->text().toStdString());
   ShowDomains();
 }
 
 void FilterPage::BlackDomDelAllButClick() {
   OpenBlacklist();
-  form_.ws().Blacklist().ClearDomainEntries();
+  form_.ws().lists().Blacklist().ClearDomainEntries();
   ShowDomains();
 }
 

@@ -68,9 +68,8 @@ inline constexpr std::string_view kEmailsDbUse = "EmailsDbUse";
 inline constexpr std::string_view kSentCount = "SentCount";
 inline constexpr std::string_view kLogUse = "LogUse";
 inline constexpr std::string_view kDeferredRetry = "DeferredRetry";
-// Read as "Checklist", written as "CheckList": the same value to the tree.
+// Also spelled "Checklist": one value, as names ignore case.
 inline constexpr std::string_view kCheckList = "CheckList";
-inline constexpr std::string_view kCheckListRead = "Checklist";
 }  // namespace send
 
 namespace smtp {

@@ -40,7 +40,7 @@ struct ProjectDefaults {
   std::string sender;             // "From" of the header
   std::string replyTo;            // "Reply-To" of the header
   std::string charset = "UTF-8";  // also what an empty stored character set becomes
-  TSmtpSetup smtp;                // the session SMTP settings
+  SmtpSettings smtp;              // the session SMTP settings
   std::string historyKey = std::string(kDefaultHistoryKey);  // the settings' "HistoryKey"
 };
 
@@ -72,7 +72,7 @@ struct Project {
   bool ReleaseDirty = false;
   std::string DestOrigin;  // recipients file of an older-format file; carried, never used
   std::string Charset;
-  TSmtpSetup Smtp;
+  SmtpSettings Smtp;
   std::string ProjectId;  // lower case, no ";" nor "=": set it with SetProjectId
   TGlobalVars GlobalVars;
   int32_t SentCount = 0;  // stored as "Speed"

@@ -98,7 +98,7 @@ void ReadVersion4Settings(const Settings& in, Project& project) {
   project.Recipients.fileStamp = in.Int("DestFileDate");
   project.Recipients.file = in.Text("Dest");
   project.Charset = in.Text("CharSet");
-  TSmtpSetup& smtp = project.Smtp;
+  SmtpSettings& smtp = project.Smtp;
   smtp.Server = in.Text("SmtpHost", smtp.Server);
   smtp.Sender = in.Text("SmtpSender", smtp.Sender);
   smtp.Timeout = in.Int("SmtpTimeout", kDefaultSmtpTimeout);
@@ -178,7 +178,7 @@ void ReadObjectBytes(TQDB& store, Project& project) {
 }
 
 void WriteProjectSettings(TQDB& out, const Project& project) {
-  const TSmtpSetup& smtp = project.Smtp;
+  const SmtpSettings& smtp = project.Smtp;
   std::vector<std::string> names;
   names.reserve(project.Objects.size());
   for (const ProjectObject& object : project.Objects) names.push_back(object.name);

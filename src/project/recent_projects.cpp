@@ -29,9 +29,9 @@ std::string TFileMenuHandler::MenuCaption(int index) const {
 void TFileMenuHandler::ReadList() {
   list_.clear();
   if (!IniFileName.empty()) {
-    const TIniFile ini(IniFileName);
+    const IniFile ini(IniFileName);
     std::unordered_set<std::string> seen;
-    for (const std::string& key : ini.ReadSection(kRecentSection)) {
+    for (const std::string& key : ini.KeyNames(kRecentSection)) {
       std::string file = ini.ReadString(kRecentSection, key, "");
       if (!file.empty() && seen.insert(file).second) list_.push_back(std::move(file));
     }
@@ -43,7 +43,7 @@ void TFileMenuHandler::ReadList() {
 }
 
 bool TFileMenuHandler::WriteList() {
-  TIniFile ini(IniFileName);
+  IniFile ini(IniFileName);
   ini.BeginUpdate();
   ini.EraseSection(kRecentSection);
   for (size_t i = 0; i < list_.size(); ++i) {

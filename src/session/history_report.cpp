@@ -4,7 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/desktop.h"
 #include "platform/files.h"
 #include "project/project.h"
 #include "util/text_tools.h"
@@ -101,14 +100,6 @@ FileStatus WriteHistoryReport(const Project& project, const std::string& program
   }
   reportFile = file;
   return FileStatus::Ok();
-}
-
-FileStatus ShowHistoryReport(const Project& project, const std::string& programFolder,
-                             std::string_view caption) {
-  std::string report_file;
-  FileStatus status = WriteHistoryReport(project, programFolder, caption, report_file);
-  if (status.ok() && !report_file.empty()) OpenWithDesktop(report_file);
-  return status;
 }
 
 void DeleteHistoryNode(Project& project, int index) {

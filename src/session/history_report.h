@@ -45,10 +45,6 @@ std::vector<std::string> HistoryReportLines(const HistoryTree& tree, std::string
 FileStatus WriteHistoryReport(const Project& project, const std::string& programFolder,
                               std::string_view caption, std::string& reportFile);
 
-// "Historique Html": WriteHistoryReport, then opens the page with the desktop's program for it.
-FileStatus ShowHistoryReport(const Project& project, const std::string& programFolder,
-                             std::string_view caption);
-
 // "&Supprimer" of the history's menu: deletes the node and everything under it (see
 // HistoryTree::DeleteNode) and counts the history as changed, so that it is saved again.
 void DeleteHistoryNode(Project& project, int index);

@@ -392,8 +392,8 @@ DefaultAccount FindDefaultAccountIn(const std::string& home, const std::string& 
   return {};
 }
 
-TSmtpSetup StartupSmtpSetup(const DefaultAccount& account) {
-  TSmtpSetup setup;
+SmtpSettings StartupSmtpSetup(const DefaultAccount& account) {
+  SmtpSettings setup;
   setup.Server = account.server;
   setup.Sender = account.address;
   setup.Port = account.port == 0 ? kDefaultSmtpPort : account.port;

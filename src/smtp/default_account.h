@@ -39,7 +39,7 @@ DefaultAccount FindDefaultAccountIn(const std::string& home, const std::string& 
 
 // The session SMTP settings of a start, before the settings are read over them: the server,
 // port, address and security found (port 25 when none), a 60-second time-out, no authentication.
-TSmtpSetup StartupSmtpSetup(const DefaultAccount& account);
+SmtpSettings StartupSmtpSetup(const DefaultAccount& account);
 
 // The default account of the default profile under a Thunderbird root (the folder that holds
 // profiles.ini, ending with "/"). The profile is the one of the first [Install...] section's

@@ -2,12 +2,12 @@
 
 namespace tess {
 
-void ApplySmtpDefaults(TSmtpSetup& setup) {
+void ApplySmtpDefaults(SmtpSettings& setup) {
   if (setup.Port == 0) setup.Port = kDefaultSmtpPort;
   if (setup.Timeout == 0) setup.Timeout = kDefaultSmtpTimeout;
 }
 
-void ShowSmtpSetup(TSmtpSetup& record, SmtpSetupFields& fields) {
+void ShowSmtpSetup(SmtpSettings& record, SmtpSetupFields& fields) {
   ApplySmtpDefaults(record);
   fields.SmtpHost = record.Server;
   fields.SmtpSender = record.Sender;
@@ -15,7 +15,7 @@ void ShowSmtpSetup(TSmtpSetup& record, SmtpSetupFields& fields) {
                  record.Username, record.Password, record.Security};
 }
 
-void TakeSmtpSetup(const SmtpSetupFields& fields, TSmtpSetup& record) {
+void TakeSmtpSetup(const SmtpSetupFields& fields, SmtpSettings& record) {
   const SmtpSetupFormValues& form = fields.Form;
   record.Server = fields.SmtpHost;
   record.Sender = fields.SmtpSender;
@@ -27,7 +27,7 @@ void TakeSmtpSetup(const SmtpSetupFields& fields, TSmtpSetup& record) {
   record.Security = form.Security;
 }
 
-void SmtpSetupPage::Show(TSmtpSetup& record) {
+void SmtpSetupPage::Show(SmtpSettings& record) {
   // Restored even when the front end throws: a handler left suspended would lose every later
   // edit without a word.
   struct Suspension {
@@ -40,13 +40,13 @@ void SmtpSetupPage::Show(TSmtpSetup& record) {
   if (OnShow) OnShow(fields);
 }
 
-bool SmtpSetupPage::Change(TSmtpSetup& record) {
+bool SmtpSetupPage::Change(SmtpSettings& record) {
   if (suspended_) return false;
   TakeSmtpSetup(fields, record);
   return true;
 }
 
-bool SmtpSetupPage::DialogClosed(bool ok, TSmtpSetup& record) {
+bool SmtpSetupPage::DialogClosed(bool ok, SmtpSettings& record) {
   if (ok) return Change(record);
   Show(record);
   return false;

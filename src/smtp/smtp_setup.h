@@ -1,6 +1,7 @@
-// TSmtpSetup: the settings the SMTP client is configured from. The program keeps two of them:
-// the session settings (kept in the settings tree, they give every new project its values) and
-// each project's own copy, which its tests and sessions use.
+// SmtpSettings: the settings the SMTP client is configured from. The program keeps two of them:
+// the session settings (TSettings::smtp, kept under the Smtp key of the settings tree; they give
+// every new project its values, and a project saved gives them its own) and each project's own
+// copy (Project::Smtp, kept in the project file), which its tests and sessions use.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,7 @@ enum SmtpSecurity : int32_t {
 
 // Copied by value. No field is validated: the server and the sender may be empty, and the
 // password is kept in clear as the project file and the settings keep it.
-struct TSmtpSetup {
+struct SmtpSettings {
   std::string Server;  // host name or address, optionally followed by ":" and a port
   std::string Spare;   // a second text that no operation reads or writes
   std::string Sender;  // envelope sender ("MAIL FROM")
@@ -33,14 +34,14 @@ struct TSmtpSetup {
   int32_t Port = kDefaultSmtpPort;
   int32_t Security = ssAuto;  // an SmtpSecurity value
 
-  bool operator==(const TSmtpSetup&) const = default;
+  bool operator==(const SmtpSettings&) const = default;
 };
 
 // A Port of 0 becomes 25 and a Timeout of 0 becomes 60: a record filled from empty fields
 // still connects somewhere sensible.
-void ApplySmtpDefaults(TSmtpSetup& setup);
+void ApplySmtpDefaults(SmtpSettings& setup);
 
-// The values of the SMTP properties dialog (TSmtpSetupForm), as its controls hold them.
+// The values of the SMTP properties dialog (SmtpSettingsForm), as its controls hold them.
 struct SmtpSetupFormValues {
   int32_t Port = kDefaultSmtpPort;        // PortEdit
   int32_t Timeout = kDefaultSmtpTimeout;  // TimeoutEdit: the control allows 0 to 1,000 seconds
@@ -62,11 +63,11 @@ struct SmtpSetupFields {
 };
 
 // Writes the record into the fields, after ApplySmtpDefaults on the record itself.
-void ShowSmtpSetup(TSmtpSetup& record, SmtpSetupFields& fields);
+void ShowSmtpSetup(SmtpSettings& record, SmtpSetupFields& fields);
 // Reads the fields into the record as they are (Spare is left alone), except that a Port of 0
 // becomes 25 and a Timeout of 0 becomes 60. Nothing is validated: an empty server or sender is
 // refused later, by the send command and the checklist.
-void TakeSmtpSetup(const SmtpSetupFields& fields, TSmtpSetup& record);
+void TakeSmtpSetup(const SmtpSetupFields& fields, SmtpSettings& record);
 
 // The main window's SMTP controls with their change handler. Writing the record into the
 // controls must not count as an edit by the user, so the handler is suspended while it happens.
@@ -79,13 +80,13 @@ class SmtpSetupPage {
 
   // ShowSmtpSetup with the handler suspended: a project was created or loaded, or the dialog was
   // cancelled.
-  void Show(TSmtpSetup& record);
+  void Show(SmtpSettings& record);
   // SmtpSetupChange: unless suspended, takes the fields into the record and returns true, and
   // the caller marks the project modified. False (record untouched) while suspended.
-  bool Change(TSmtpSetup& record);
+  bool Change(SmtpSettings& record);
   // SmtpSetupButClick once the dialog has closed: OK runs Change; any other result shows the
   // record again, undoing the dialog's edits, and returns false.
-  bool DialogClosed(bool ok, TSmtpSetup& record);
+  bool DialogClosed(bool ok, SmtpSettings& record);
   bool Suspended() const { return suspended_; }
 
  private:

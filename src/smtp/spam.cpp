@@ -173,7 +173,7 @@ TSPAM::~TSPAM() {
   WriteFileAtomically(LogFile, text);
 }
 
-void TSPAM::Setup(const TSmtpSetup& setup) {
+void TSPAM::Setup(const SmtpSettings& setup) {
   Server = setup.Server;
   if (setup.Port != 25 && setup.Port != 0) Server += ":" + std::to_string(setup.Port);
   sender_ = setup.Sender;

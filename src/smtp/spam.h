@@ -105,7 +105,7 @@ class TSPAM {
 
   // Server is setup.Server alone when setup.Port is 25 or 0, otherwise Server + ":" + Port;
   // the sender, time-out, authentication and security come from setup.
-  void Setup(const TSmtpSetup& setup);
+  void Setup(const SmtpSettings& setup);
   // Connects and greets (EHLO, HELO for a server that refuses it). Raises ESpamError (the
   // qsSmtpOpenError or qsSmtpAuthError text, a network text, or a security refusal) with the
   // connection closed. With authentication the mechanism is one the server offers: LOGIN, else

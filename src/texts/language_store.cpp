@@ -2,8 +2,8 @@
 
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/ini_file.h"
 #include "platform/settings_keys.h"
-#include "platform/settings_tree.h"
 #include "util/text_tools.h"
 
 namespace tess {

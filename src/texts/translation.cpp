@@ -37,7 +37,7 @@ void TranslateAllWindows(TLanguageStore& store, std::vector<WindowText>& windows
 }
 
 bool WriteFormsTemplate(const std::vector<WindowText>& windows, const std::string& path) {
-  TIniFile ini(path);
+  IniFile ini(path);
   ini.BeginUpdate();
   for (const WindowText& window : windows) {
     if (window.name.empty()) continue;

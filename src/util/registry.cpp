@@ -1,12 +1,12 @@
 #include "util/registry.h"
 
-#include "platform/settings_tree.h"
+#include "platform/ini_file.h"
 
 namespace tess {
 
 namespace {
 
-SettingsTree& TreeOf(RegistryRoot root) {
+IniFile& TreeOf(RegistryRoot root) {
   return root == RegistryRoot::LocalMachine ? LocalMachineSettings() : CurrentUserSettings();
 }
 
@@ -22,7 +22,7 @@ std::string RegistryReadString(RegistryRoot root, std::string_view key, std::str
 
 bool RegistryValueExists(RegistryRoot root, std::string_view key, std::string_view name) {
   try {
-    return TreeOf(root).ValueExists(key, name);
+    return TreeOf(root).KeyExists(key, name);
   } catch (...) {
     return false;
   }

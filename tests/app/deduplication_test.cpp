@@ -7,8 +7,8 @@
 
 #include "app/settings.h"
 #include "platform/files.h"
+#include "platform/ini_file.h"
 #include "platform/settings_keys.h"
-#include "platform/settings_tree.h"
 #include "recipients/recipients_file.h"
 #include "store/record_key.h"
 #include "support/test_support.h"
@@ -246,13 +246,13 @@ class WorkspaceDedupTest : public WorkspaceTest {
 
 TEST_F(WorkspaceDedupTest, ApplyWritesANewFileAndAttachesIt) {
   UseList(list_, kDedupNewFile | kDedupDomainCount);
-  ASSERT_TRUE(workspace_->DedupRun());
+  ASSERT_TRUE(workspace_->lists().DedupRun());
   EXPECT_EQ(recording_.lines.front(), Format(workspace_->Lookup("qsDedupCaption"), {"list.txt"}));
   EXPECT_EQ(recording_.lines.back(), Format(workspace_->Lookup("qsDedupResult7"), {1}));
-  EXPECT_EQ(workspace_->DedupResult().KeptCount(), 2);
-  EXPECT_NE(workspace_->DedupReport(false), "");
-  ASSERT_EQ(workspace_->DedupApply(true), Workspace::DedupApplied::kWritten);
-  const std::string target = workspace_->DedupTarget();
+  EXPECT_EQ(workspace_->lists().DedupResult().KeptCount(), 2);
+  EXPECT_NE(workspace_->lists().DedupReport(false), "");
+  ASSERT_EQ(workspace_->lists().DedupApply(true), ListTools::DedupApplied::kWritten);
+  const std::string target = workspace_->lists().DedupTarget();
   EXPECT_EQ(FileNameOf(target), "Recipients.txt");
   EXPECT_EQ(ReadFile(target), "Email;Nom\r\na@x.fr;2\r\nb@x.fr;1\r\n");
   EXPECT_EQ(ReadFile(source_), list_);
@@ -260,18 +260,18 @@ TEST_F(WorkspaceDedupTest, ApplyWritesANewFileAndAttachesIt) {
   EXPECT_EQ(workspace_->recipients().GetRecordCount(false), 2);
   EXPECT_TRUE(workspace_->project().Flags & kFlagDeduplicated);
   EXPECT_TRUE(workspace_->ProjectDirty());
-  EXPECT_FALSE(workspace_->DedupResult().HasResult());
+  EXPECT_FALSE(workspace_->lists().DedupResult().HasResult());
 }
 
 TEST_F(WorkspaceDedupTest, OverwriteReplacesTheSourceAndNothingDroppedWritesNothing) {
   UseList(list_, 0);
-  ASSERT_TRUE(workspace_->DedupRun());
-  ASSERT_EQ(workspace_->DedupApply(false), Workspace::DedupApplied::kWritten);
-  EXPECT_EQ(workspace_->DedupTarget(), source_);
+  ASSERT_TRUE(workspace_->lists().DedupRun());
+  ASSERT_EQ(workspace_->lists().DedupApply(false), ListTools::DedupApplied::kWritten);
+  EXPECT_EQ(workspace_->lists().DedupTarget(), source_);
   EXPECT_EQ(ReadFile(source_), "Email;Nom\r\na@x.fr;2\r\nb@x.fr;1\r\n");
 
-  ASSERT_TRUE(workspace_->DedupRun());
-  EXPECT_EQ(workspace_->DedupApply(false), Workspace::DedupApplied::kUnchanged);
+  ASSERT_TRUE(workspace_->lists().DedupRun());
+  EXPECT_EQ(workspace_->lists().DedupApply(false), ListTools::DedupApplied::kUnchanged);
   EXPECT_EQ(ReadFile(source_), "Email;Nom\r\na@x.fr;2\r\nb@x.fr;1\r\n");
 }
 
@@ -279,9 +279,9 @@ TEST_F(WorkspaceDedupTest, FailedWriteKeepsTheSourceAttachedAndIntact) {
   UseList(list_, kDedupNewFile);
   // A LocalFiles folder that cannot exist: it would lie under a file.
   workspace_->settings().path(FileKind::LocalFiles) = source_ + "/local/";
-  ASSERT_TRUE(workspace_->DedupRun());
+  ASSERT_TRUE(workspace_->lists().DedupRun());
   recording_.shown.clear();
-  EXPECT_EQ(workspace_->DedupApply(true), Workspace::DedupApplied::kFailed);
+  EXPECT_EQ(workspace_->lists().DedupApply(true), ListTools::DedupApplied::kFailed);
   ASSERT_EQ(recording_.shown.size(), 1u);
   EXPECT_EQ(workspace_->recipients().FileName(), source_);
   EXPECT_EQ(ReadFile(source_), list_);
@@ -290,8 +290,8 @@ TEST_F(WorkspaceDedupTest, FailedWriteKeepsTheSourceAttachedAndIntact) {
 
 TEST_F(WorkspaceDedupTest, NothingLeftDetachesTheFile) {
   UseList("Email;Nom\r\nbad;1\r\n;2\r\n", kDedupCheckEmail);
-  ASSERT_TRUE(workspace_->DedupRun());
-  EXPECT_EQ(workspace_->DedupApply(false), Workspace::DedupApplied::kEmptied);
+  ASSERT_TRUE(workspace_->lists().DedupRun());
+  EXPECT_EQ(workspace_->lists().DedupApply(false), ListTools::DedupApplied::kEmptied);
   EXPECT_EQ(workspace_->recipients().FileName(), "");
   EXPECT_TRUE(workspace_->project().Flags & kFlagDeduplicated);
   EXPECT_EQ(ReadFile(source_), "Email;Nom\r\nbad;1\r\n;2\r\n");
@@ -299,25 +299,25 @@ TEST_F(WorkspaceDedupTest, NothingLeftDetachesTheFile) {
 
 TEST_F(WorkspaceDedupTest, NothingRunsWithoutAnAddressColumnAndTheHookBlacklists) {
   UseList("Nom;Ville\r\nAnne;Paris\r\n", 0);
-  EXPECT_FALSE(workspace_->DedupRun());
+  EXPECT_FALSE(workspace_->lists().DedupRun());
   EXPECT_TRUE(recording_.lines.empty());
 
   UseList(list_, kDedupBlackList);
-  workspace_->SetBlacklistCheck([](std::string_view a) { return a == "b@x.fr"; });
-  ASSERT_TRUE(workspace_->DedupRun());
-  EXPECT_EQ(workspace_->DedupResult().Counters().blacklisted, 1);
+  workspace_->lists().SetBlacklistCheck([](std::string_view a) { return a == "b@x.fr"; });
+  ASSERT_TRUE(workspace_->lists().DedupRun());
+  EXPECT_EQ(workspace_->lists().DedupResult().Counters().blacklisted, 1);
 }
 
 TEST_F(WorkspaceDedupTest, AbortReportsAndForgets) {
   UseList(list_, 0);
-  recording_.onPump = [this] { workspace_->AbortOperation(); };
-  EXPECT_FALSE(workspace_->DedupRun());
+  recording_.onPump = [this] { workspace_->lists().AbortOperation(); };
+  EXPECT_FALSE(workspace_->lists().DedupRun());
   EXPECT_EQ(recording_.lines.back(), workspace_->Lookup("qsDedupAborted"));
-  EXPECT_EQ(workspace_->DedupApply(true), Workspace::DedupApplied::kNoResult);
+  EXPECT_EQ(workspace_->lists().DedupApply(true), ListTools::DedupApplied::kNoResult);
 }
 
 TEST_F(WorkspaceDedupTest, OptionsByteDefaultsAndIsWrittenWithoutItsHighBits) {
-  SettingsTree& tree = CurrentUserSettings();
+  IniFile& tree = CurrentUserSettings();
   TSettings settings;
   settings.ReadSettings(tree);
   EXPECT_EQ(settings.dedup_flags, 255);

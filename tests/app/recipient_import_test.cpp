@@ -8,8 +8,8 @@
 
 #include "app/workspace_fixture.h"
 #include "platform/files.h"
+#include "platform/ini_file.h"
 #include "platform/settings_keys.h"
-#include "platform/settings_tree.h"
 #include "support/test_support.h"
 #include "util/format.h"
 #include "util/paths.h"
@@ -168,7 +168,7 @@ TEST_F(RecipientImportTest, AnExistingTargetIsReplacedOnlyAtTheEnd) {
   ListFiles(FolderOf(target_) + "*", files, false);
   EXPECT_EQ(files, (std::vector<std::string>{"Recipients.txt"}));
   // "Interrompre" after two records: what was converted replaces it.
-  StopAtPump(3, [&] { workspace_->AbortOperation(); });
+  StopAtPump(3, [&] { workspace_->lists().AbortOperation(); });
   EXPECT_EQ(import.ImportDatabase(db), 2);
   EXPECT_EQ(ReadFile(target_),
             "note;email;name;age\r\n1;a@example.org;A;1\r\n2;b@example.org;B;2\r\n");

@@ -179,7 +179,7 @@ class SessionTest : public WorkspaceTest {
       }
     };
     watch_.Observe(*workspace);
-    TSmtpSetup& smtp = workspace->project().Smtp;
+    SmtpSettings& smtp = workspace->project().Smtp;
     smtp.Server = "simul";
     smtp.Sender = "bounce@example.org";
     smtp.Security = ssNone;
@@ -226,8 +226,12 @@ TEST(SessionTexts, DurationAndStatisticsQuery) {
   const struct {
     int64_t seconds;
     const char* text;
-  } durations[] = {{0, "0 \""},       {42, "42 \""},        {60, "1 '0 \""},
-                   {3600, "1 h0 \""}, {3903, "1 h5 '3 \""}, {90000, "1 h0 \""}};
+  } durations[] = {{0, "0 \""},          {42, "42 \""},
+                   {60, "1 '0 \""},      {3600, "1 h0 \""},
+                   {3605, "1 h5 \""},  // no minutes: nothing between hours and seconds
+                   {3903, "1 h5 '3 \""}, {3 * 3600 + 25 * 60 + 7, "3 h25 '7 \""},
+                   {24 * 3600, "0 \""},  // whole days are not shown
+                   {90000, "1 h0 \""},   {25 * 3600 + 61, "1 h1 '1 \""}};
   for (const auto& row : durations) EXPECT_EQ(DurationText(row.seconds), row.text) << row.seconds;
   EXPECT_EQ(StatisticsQuery(12), "prd=TLP1%2E15b&count=12");
 }
@@ -488,14 +492,15 @@ TEST_F(SessionTest, AbortWhilePausedEndsAtOnceWithTheSummary) {
 
 TEST_F(SessionTest, BlacklistedAddressesAreFilteredAndCounted) {
   auto workspace = Ready(List(5));
-  workspace->AddTypedBlacklistAddresses("P2@Example.org");
-  workspace->Blacklist().AddDomainEntry(".example.org");  // an ending: no address of the list
-  workspace->Blacklist().AddDomainEntry("example.org");
+  workspace->lists().AddTypedBlacklistAddresses("P2@Example.org");
+  workspace->lists().Blacklist().AddDomainEntry(
+      ".example.org");  // an ending: no address of the list
+  workspace->lists().Blacklist().AddDomainEntry("example.org");
   EXPECT_EQ(Run(*workspace), SessionEnd::kCompleted);
   EXPECT_EQ(workspace->Session().Counts.filtered, 5);
   EXPECT_EQ(workspace->project().Filtered, 5);
 
-  workspace->Blacklist().ClearDomainEntries();
+  workspace->lists().Blacklist().ClearDomainEntries();
   EXPECT_EQ(Run(*workspace), SessionEnd::kCompleted);
   EXPECT_EQ(workspace->Session().Counts.filtered, 1);
   EXPECT_EQ(workspace->Session().Counts.sent, 4);

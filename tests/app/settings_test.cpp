@@ -4,13 +4,16 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
+#include <string>
+#include <variant>
 
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/ini_file.h"
 #include "platform/settings_keys.h"
-#include "platform/settings_tree.h"
 #include "support/test_support.h"
 #include "util/email_address.h"
 
@@ -40,7 +43,7 @@ class SettingsTest : public ::testing::Test {
     SetNumericMailboxDomain("");
   }
 
-  SettingsTree& Tree() { return CurrentUserSettings(); }
+  IniFile& Tree() { return CurrentUserSettings(); }
   std::string RegistryFile() { return scratch_.File("config/tessaline/registry.ini"); }
   std::string App() { return AppFolder(); }
   std::string Home() { return scratch_.File("home/"); }
@@ -113,8 +116,8 @@ TEST_F(SettingsTest, EveryWrittenValueReadsBack) {
   out.log_use = false;
   out.check_list = 0;
   out.smtp = {
-      "smtp.example.org",   "bulk@example.org", 587, 120, true, "ann", "p=a\\ss\nword", "", ssTls,
-      "/etc/ssl/own-ca.pem"};
+      "smtp.example.org", "", "bulk@example.org", true, "ann", "p=a\\ss\nword", 120, 587, ssTls};
+  out.smtp_ca_file = "/etc/ssl/own-ca.pem";
   for (int kind = 0; kind < kFileKindCount; ++kind) {
     out.paths[kind] = scratch_.File("chosen/") + std::to_string(kind) + "/file.x";
   }
@@ -144,24 +147,90 @@ TEST_F(SettingsTest, EveryWrittenValueReadsBack) {
   EXPECT_EQ(ReadFresh().window.state, 2);
 }
 
-// Saving a project copies its record into the session values; the files only the settings know
-// must survive that.
-TEST(SmtpValuesTest, RecordCopiesKeepTheSettingsOwnFiles) {
-  SmtpValues values;
-  values.logfile = "/var/log/smtp.txt";
-  values.ca_file = "/etc/ssl/own-ca.pem";
-  TSmtpSetup record{
-      "mx.example.org:2525", "spare", "me@example.org", true, "me", "pw", 0, 0, ssNone};
-  StoreSmtpSetup(values, record);
-  EXPECT_EQ(values.logfile, "/var/log/smtp.txt");
-  EXPECT_EQ(values.ca_file, "/etc/ssl/own-ca.pem");
-  EXPECT_EQ(values.security, ssNone);
-  record.Spare.clear();  // no settings value holds it
-  EXPECT_EQ(SmtpSetupOf(values), record);
+// A stored value as text, so that two settings compare value by value.
+std::string Shown(StoredSetting::ConstMember member) {
+  if (auto text = std::get_if<const std::string*>(&member)) return **text;
+  if (auto number = std::get_if<const int32_t*>(&member)) return std::to_string(**number);
+  return *std::get<const bool*>(member) ? "true" : "false";
+}
+
+// Every (section, key) the file holds, through every section below the root.
+std::set<std::string> StoredNames(const IniFile& tree, const std::string& section = "") {
+  std::set<std::string> names;
+  for (const std::string& key : tree.KeyNames(section)) names.insert(section + " / " + key);
+  for (const std::string& below : tree.SubsectionNames(section)) {
+    names.merge(StoredNames(tree, section.empty() ? below : section + "\\" + below));
+  }
+  return names;
+}
+
+std::string NameOf(const StoredSetting& setting) {
+  return std::string(setting.section) + " / " + std::string(setting.key);
+}
+
+// Walks the table itself: a value read but not written, written but not read, or written to
+// a name the table does not hold fails here, whatever the value.
+TEST_F(SettingsTest, EveryStoredSettingIsWrittenAndReadBackAndNothingElse) {
+  const std::span<const StoredSetting> table = StoredSettings();
+  TSettings out;
+  for (size_t i = 0; i < table.size(); ++i) {
+    StoredSetting::Member member = table[i].member(out);
+    if (auto text = std::get_if<std::string*>(&member)) {
+      **text = scratch_.File("values/") + std::to_string(i);  // absolute, as paths must be
+    } else if (auto number = std::get_if<int32_t*>(&member)) {
+      // Unlike every default, and within the six bits of the deduplication options.
+      **number = 30 + static_cast<int32_t>(i % 30);
+    } else {
+      bool* flag = std::get<bool*>(member);
+      *flag = !*flag;
+    }
+  }
+  out.window.state = 0;  // a normal window: its bounds are kept
+  ASSERT_TRUE(out.WriteSettings(Tree()));
+
+  TSettings in = ReadFresh();
+  std::set<std::string> expected;
+  for (const StoredSetting& setting : table) {
+    SCOPED_TRACE(NameOf(setting));
+    EXPECT_EQ(Tree().KeyExists(setting.section, setting.key), setting.written);
+    if (setting.written) {
+      EXPECT_EQ(Shown(setting.const_member(in)), Shown(setting.const_member(out)));
+      expected.insert(NameOf(setting));
+    }
+  }
+  EXPECT_EQ(StoredNames(Tree()), expected);
+
+  // The values the program only reads, put there by someone else.
+  for (const StoredSetting& setting : table) {
+    if (setting.written) continue;
+    ASSERT_TRUE(Tree().WriteString(setting.section, setting.key, Shown(setting.const_member(out))))
+        << NameOf(setting);
+  }
+  in = ReadFresh();
+  for (const StoredSetting& setting : table) {
+    EXPECT_EQ(Shown(setting.const_member(in)), Shown(setting.const_member(out))) << NameOf(setting);
+  }
+}
+
+// Saving a project makes its SMTP settings the session's; the files only the settings know (the
+// transcript and the CA file) must survive that, in memory and in the file.
+TEST_F(SettingsTest, AProjectsSmtpSettingsKeepTheSettingsOwnFiles) {
+  ASSERT_TRUE(Tree().WriteString(keys::smtp::kKey, keys::smtp::kLogfile, "/var/log/smtp.txt"));
+  TSettings settings = ReadFresh();
+  settings.smtp_ca_file = "/etc/ssl/own-ca.pem";
+  const SmtpSettings project{
+      "mx.example.org:2525", "", "me@example.org", true, "me", "pw", 30, 2525, ssNone};
+  settings.smtp = project;
+  ASSERT_TRUE(settings.WriteSettings(Tree()));
+
+  const TSettings again = ReadFresh();
+  EXPECT_EQ(again.smtp, project);
+  EXPECT_EQ(again.smtp_log_file, "/var/log/smtp.txt");
+  EXPECT_EQ(again.smtp_ca_file, "/etc/ssl/own-ca.pem");
 }
 
 TEST_F(SettingsTest, ValuesOfAnotherTypeOrEmptyFallBack) {
-  SettingsTree& tree = Tree();
+  IniFile& tree = Tree();
   tree.WriteInteger(keys::filenames::kKey, keys::filenames::kSkin, 3);        // text expected
   tree.WriteString(keys::header::kKey, keys::header::kCharset, "");           // empty text
   tree.WriteString(keys::send::kKey, keys::send::kMaxCount, "12");            // number expected
@@ -175,7 +244,7 @@ TEST_F(SettingsTest, ValuesOfAnotherTypeOrEmptyFallBack) {
   tree.WriteString(keys::html_editor::kCommandKey, keys::html_editor::kDefaultValue, "bluefish %1");
 
   TSettings settings;
-  settings.smtp.server = "account.example.org";  // what the default mail account gave
+  settings.smtp.Server = "account.example.org";  // what the default mail account gave
   settings.window.width = 640;                   // the window's current size
   settings.ReadSettings(tree);
   EXPECT_EQ(settings.skin, "Tessaline.skn");
@@ -184,8 +253,8 @@ TEST_F(SettingsTest, ValuesOfAnotherTypeOrEmptyFallBack) {
   EXPECT_FALSE(settings.quick_send);
   EXPECT_EQ(settings.pause_type, 1);
   EXPECT_EQ(settings.check_list, 3);
-  EXPECT_EQ(settings.smtp.server, "account.example.org");
-  EXPECT_EQ(settings.smtp.logfile, App() + "logs/smtp.txt");
+  EXPECT_EQ(settings.smtp.Server, "account.example.org");
+  EXPECT_EQ(settings.smtp_log_file, App() + "logs/smtp.txt");
   EXPECT_EQ(settings.path(FileKind::Html), Home());
   EXPECT_EQ(settings.window, (WindowPlacement{1, 0, 0, 640, 600, false}));
   EXPECT_EQ(HtmlEditorCaption(settings, [](std::string_view) { return "Editer avec"; }),
@@ -195,19 +264,19 @@ TEST_F(SettingsTest, ValuesOfAnotherTypeOrEmptyFallBack) {
             "Editer avec Bluefish");
 
   // The checklist topics start again from 15 when the value is gone.
-  tree.DeleteValue(keys::send::kKey, keys::send::kCheckList);
+  tree.DeleteKey(keys::send::kKey, keys::send::kCheckList);
   settings.ReadSettings(tree);
   EXPECT_EQ(settings.check_list, 15);
 }
 
 TEST_F(SettingsTest, InstallKeysResetTheProgramFoldersFromTheSecondStartOn) {
-  SettingsTree& tree = Tree();
+  IniFile& tree = Tree();
   EXPECT_FALSE(WriteInstallKeys(tree, "tessaline"));
   EXPECT_EQ(tree.ReadString(keys::kProduct, keys::kProductName), "Tessaline");
   EXPECT_EQ(tree.ReadString(keys::kProduct, keys::kExefile), "tessaline");
   EXPECT_EQ(tree.ReadString(keys::kProduct, keys::kPath), App());
   EXPECT_EQ(tree.ReadString(keys::kProduct, keys::kVersion), "1.15b");
-  EXPECT_FALSE(tree.KeyExists(keys::paths::kKey));
+  EXPECT_FALSE(tree.SectionExists(keys::paths::kKey));
 
   tree.WriteString(keys::paths::kKey, "Projects", "/elsewhere/a.mlg");
   tree.WriteString(keys::paths::kKey, "Text", "/elsewhere/b.txt");

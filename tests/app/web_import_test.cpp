@@ -104,13 +104,13 @@ TEST_F(WebImportTest, AFailedDownloadEmptiesTheHtmlAndKeepsTheText) {
 }
 
 TEST_F(WebImportTest, InterruptingLeavesAnEmptyHtmlVersion) {
-  progress_.onPump = [this] { workspace_->AbortOperation(); };
+  progress_.onPump = [this] { workspace_->lists().AbortOperation(); };
   const WebImportResult result = ImportWebPage(*workspace_, Url("/slow"));
   EXPECT_EQ(result.DownloadCode, kDownloadInterrupted);
   EXPECT_EQ(workspace_->project().HtmlSource, "");
   EXPECT_EQ(workspace_->project().TextBody, "old text\r\n");
   // The abort request belonged to this download only.
-  EXPECT_FALSE(workspace_->OperationAborted());
+  EXPECT_FALSE(workspace_->lists().OperationAborted());
 }
 
 TEST_F(WebImportTest, LocalPagesAreReadDirectlyAndOtherLocationsRefused) {

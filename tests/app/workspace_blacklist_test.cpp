@@ -49,20 +49,20 @@ TEST_F(WorkspaceBlacklistTest, TheBlacklistOpensAtStartAndIsSavedAtTheEnd) {
   std::string notice;
   {
     auto workspace = Loaded();
-    ASSERT_TRUE(workspace->Blacklist().IsOpen());
-    EXPECT_EQ(workspace->Blacklist().FileName(), BlacklistFile());
-    EXPECT_EQ(workspace->AddTypedBlacklistAddresses("a@b.c;d@e.f;junk"), 2);
-    workspace->Blacklist().AddDomainEntry(".fr");
+    ASSERT_TRUE(workspace->lists().Blacklist().IsOpen());
+    EXPECT_EQ(workspace->lists().Blacklist().FileName(), BlacklistFile());
+    EXPECT_EQ(workspace->lists().AddTypedBlacklistAddresses("a@b.c;d@e.f;junk"), 2);
+    workspace->lists().Blacklist().AddDomainEntry(".fr");
     workspace->LoadEnvironment();  // a second load keeps what is not saved yet
-    EXPECT_TRUE(workspace->Blacklist().Modified());
+    EXPECT_TRUE(workspace->lists().Blacklist().Modified());
     notice = workspace->Lookup("qsBlackList") + ": " + workspace->Lookup("qsSaveBlackList");
   }
   EXPECT_EQ(recorder_.notices, std::vector<std::string>{notice});
   recorder_.notices.clear();
   {
     auto workspace = Loaded();
-    EXPECT_TRUE(workspace->Blacklist().IsBlacklisted("D@E.F"));
-    EXPECT_TRUE(workspace->Blacklist().IsBlacklisted("x@y.fr"));
+    EXPECT_TRUE(workspace->lists().Blacklist().IsBlacklisted("D@E.F"));
+    EXPECT_TRUE(workspace->lists().Blacklist().IsBlacklisted("x@y.fr"));
   }
   // Nothing changed: no notice.
   EXPECT_TRUE(recorder_.notices.empty());
@@ -74,11 +74,11 @@ TEST_F(WorkspaceBlacklistTest, ADamagedStoreIsReportedAndTheProgramGoesOnWithout
   {
     auto workspace = Loaded();
     EXPECT_TRUE(recorder_.shown.empty());  // the store opens at its first use
-    EXPECT_FALSE(workspace->Blacklist().IsOpen());
+    EXPECT_FALSE(workspace->lists().Blacklist().IsOpen());
     ASSERT_EQ(recorder_.shown.size(), 1u);
     EXPECT_EQ(recorder_.shown[0].title, "Attention");
-    EXPECT_FALSE(workspace->Blacklist().IsBlacklisted("a@b.c"));
-    EXPECT_EQ(workspace->AddTypedBlacklistAddresses("a@b.c"), 0);
+    EXPECT_FALSE(workspace->lists().Blacklist().IsBlacklisted("a@b.c"));
+    EXPECT_EQ(workspace->lists().AddTypedBlacklistAddresses("a@b.c"), 0);
     EXPECT_EQ(recorder_.shown.size(), 2u);
   }
   EXPECT_EQ(ReadFile(BlacklistFile()), "damaged");
@@ -86,10 +86,10 @@ TEST_F(WorkspaceBlacklistTest, ADamagedStoreIsReportedAndTheProgramGoesOnWithout
 
 TEST_F(WorkspaceBlacklistTest, ImportReportsItsLinesInTheProgressWindow) {
   auto workspace = Loaded();
-  workspace->Blacklist().BlacklistAdd("old@x.org");
+  workspace->lists().Blacklist().BlacklistAdd("old@x.org");
   const std::string file = home_.File("in.txt");
   WriteFile(file, "a@b.c;junk;d@e.f\r\nold@x.org;\r\n");
-  EXPECT_TRUE(workspace->ImportBlacklist(file));
+  EXPECT_TRUE(workspace->lists().ImportBlacklist(file));
   EXPECT_EQ(recorder_.lines, (std::vector<std::string>{
                                  workspace->Lookup("qsBlackImportCaption"),
                                  "Importation terminée.",
@@ -103,23 +103,23 @@ TEST_F(WorkspaceBlacklistTest, ImportReportsItsLinesInTheProgressWindow) {
 
 TEST_F(WorkspaceBlacklistTest, TheAbortButtonStopsAnImportAfterItsLine) {
   auto workspace = Loaded();
-  workspace->AbortOperation();  // left from an earlier operation: cleared at the start
+  workspace->lists().AbortOperation();  // left from an earlier operation: cleared at the start
   const std::string file = home_.File("in.txt");
   WriteFile(file, "a@b.c\r\nd@e.f\r\ng@h.i\r\n");
   int pumps = 0;
   recorder_.onPump = [&] {
-    if (++pumps == 2) workspace->AbortOperation();
+    if (++pumps == 2) workspace->lists().AbortOperation();
   };
-  EXPECT_TRUE(workspace->ImportBlacklist(file));
-  EXPECT_EQ(workspace->Blacklist().BlacklistCount(), 1);
+  EXPECT_TRUE(workspace->lists().ImportBlacklist(file));
+  EXPECT_EQ(workspace->lists().Blacklist().BlacklistCount(), 1);
   EXPECT_EQ(recorder_.lines.at(2), Format(workspace->Lookup("qsImportCount"), {1}));
 }
 
 TEST_F(WorkspaceBlacklistTest, ImportAndExportShowWhyAFileFails) {
   auto workspace = Loaded();
-  EXPECT_FALSE(workspace->ImportBlacklist(home_.File("none.txt")));
+  EXPECT_FALSE(workspace->lists().ImportBlacklist(home_.File("none.txt")));
   WriteFile(home_.File("plain"), "x");
-  EXPECT_FALSE(workspace->ExportBlacklist(home_.File("plain/out.txt")));
+  EXPECT_FALSE(workspace->lists().ExportBlacklist(home_.File("plain/out.txt")));
   ASSERT_EQ(recorder_.shown.size(), 2u);
   EXPECT_NE(recorder_.shown[0].text.find("none.txt"), std::string::npos);
   EXPECT_NE(recorder_.shown[1].text.find("plain/out.txt"), std::string::npos);
@@ -130,9 +130,9 @@ TEST_F(WorkspaceBlacklistTest, ImportAndExportShowWhyAFileFails) {
 
 TEST_F(WorkspaceBlacklistTest, ExportReportsItsCount) {
   auto workspace = Loaded();
-  workspace->AddTypedBlacklistAddresses("b@x.org;a@x.org");
+  workspace->lists().AddTypedBlacklistAddresses("b@x.org;a@x.org");
   const std::string file = home_.File("out/list.txt");
-  EXPECT_TRUE(workspace->ExportBlacklist(file));
+  EXPECT_TRUE(workspace->lists().ExportBlacklist(file));
   EXPECT_EQ(ReadFile(file), "a@x.org\r\nb@x.org\r\n");
   EXPECT_EQ(recorder_.lines, (std::vector<std::string>{
                                  workspace->Lookup("qsBlackExportCaption"),
@@ -144,28 +144,28 @@ TEST_F(WorkspaceBlacklistTest, ExportReportsItsCount) {
 
 TEST_F(WorkspaceBlacklistTest, TypedAddressesGiveTheRowOfTheLastOneAccepted) {
   auto workspace = Loaded();
-  workspace->AddTypedBlacklistAddresses("m@x.org;z@x.org");
+  workspace->lists().AddTypedBlacklistAddresses("m@x.org;z@x.org");
   int row = 99;
   // a@x.org is known already: it is not added, but it is the row the page selects.
-  EXPECT_EQ(workspace->AddTypedBlacklistAddresses("b@x.org;a@x.org;junk", &row), 2);
-  EXPECT_EQ(workspace->Blacklist().AddressAt(row), "a@x.org");
-  EXPECT_EQ(workspace->AddTypedBlacklistAddresses("A@X.ORG", &row), 0);
-  EXPECT_EQ(workspace->Blacklist().AddressAt(row), "a@x.org");
-  EXPECT_EQ(workspace->AddTypedBlacklistAddresses("junk", &row), 0);
+  EXPECT_EQ(workspace->lists().AddTypedBlacklistAddresses("b@x.org;a@x.org;junk", &row), 2);
+  EXPECT_EQ(workspace->lists().Blacklist().AddressAt(row), "a@x.org");
+  EXPECT_EQ(workspace->lists().AddTypedBlacklistAddresses("A@X.ORG", &row), 0);
+  EXPECT_EQ(workspace->lists().Blacklist().AddressAt(row), "a@x.org");
+  EXPECT_EQ(workspace->lists().AddTypedBlacklistAddresses("junk", &row), 0);
   EXPECT_EQ(row, -1);
 }
 
 TEST_F(WorkspaceBlacklistTest, OnlyAYesAnswerClearsTheAddresses) {
   auto workspace = Loaded();
-  workspace->AddTypedBlacklistAddresses("a@b.c");
-  workspace->Blacklist().AddDomainEntry("b.org");
+  workspace->lists().AddTypedBlacklistAddresses("a@b.c");
+  workspace->lists().Blacklist().AddDomainEntry("b.org");
   recorder_.answers = {mrNo, mrOk, mrYes};
-  EXPECT_FALSE(workspace->ClearBlacklist());
-  EXPECT_FALSE(workspace->ClearBlacklist());  // a batch run's OK is no Yes
-  EXPECT_EQ(workspace->Blacklist().BlacklistCount(), 1);
-  EXPECT_TRUE(workspace->ClearBlacklist());
-  EXPECT_EQ(workspace->Blacklist().BlacklistCount(), 0);
-  EXPECT_TRUE(workspace->Blacklist().IsBlacklisted("x@b.org"));
+  EXPECT_FALSE(workspace->lists().ClearBlacklist());
+  EXPECT_FALSE(workspace->lists().ClearBlacklist());  // a batch run's OK is no Yes
+  EXPECT_EQ(workspace->lists().Blacklist().BlacklistCount(), 1);
+  EXPECT_TRUE(workspace->lists().ClearBlacklist());
+  EXPECT_EQ(workspace->lists().Blacklist().BlacklistCount(), 0);
+  EXPECT_TRUE(workspace->lists().Blacklist().IsBlacklisted("x@b.org"));
   ASSERT_EQ(recorder_.shown.size(), 3u);
   EXPECT_EQ(recorder_.shown[0].text, workspace->Lookup("qsDeleteBlackListConfirm"));
   EXPECT_EQ(recorder_.shown[0].title, workspace->Lookup("qsDeleteBlackListCaption"));

@@ -12,7 +12,7 @@
 #include "app/workspace.h"
 #include "platform/folders.h"
 #include "platform/host.h"
-#include "platform/settings_tree.h"
+#include "platform/ini_file.h"
 #include "support/test_support.h"
 
 namespace tess {

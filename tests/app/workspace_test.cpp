@@ -9,7 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/folders.h"
-#include "platform/settings_tree.h"
+#include "platform/ini_file.h"
 #include "project/project_file.h"
 #include "support/test_support.h"
 #include "workspace_fixture.h"

@@ -213,11 +213,11 @@ class RecipientsPageTest : public QObject {
     QCOMPARE(domains->count(), 2);
     QCOMPARE(domains->item(0)->text(), QString("b.org"));
     QCOMPARE(domains->item(1)->text(), QString(".fr"));
-    QVERIFY(program.ws().Blacklist().IsBlacklisted("someone@b.org"));
+    QVERIFY(program.ws().lists().Blacklist().IsBlacklisted("someone@b.org"));
     domains->setCurrentRow(1);
     program.window().findChild<QPushButton*>("BlackDomDelBut")->click();
     QCOMPARE(domains->count(), 1);
-    QVERIFY(!program.ws().Blacklist().IsBlacklisted("someone@example.fr"));
+    QVERIFY(!program.ws().lists().Blacklist().IsBlacklisted("someone@example.fr"));
 
     // Answered with OK, which is not Yes: the addresses stay.
     program.window().ui().BlackClearItem->trigger();

@@ -191,7 +191,7 @@ class WindowTextsTest : public QObject {
     TestWindow test;
     const std::string path = test::ScratchHome() + "forms.ini";
     QVERIFY(WriteFormsIni({&test.window}, path));
-    TIniFile ini(path);
+    IniFile ini(path);
     QCOMPARE(ini.ReadString("TestForm", "TestForm", "?"), std::string("Fenêtre d'essai"));
     QCOMPARE(ini.ReadString("TestForm", "SendBut", "?"), std::string("Envoyer"));
     QCOMPARE(ini.ReadString("TestForm", "hint_SendBut", "?"), std::string("Lancer l'envoi"));

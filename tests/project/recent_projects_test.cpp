@@ -48,9 +48,9 @@ TEST(RecentListTest, ReadDropsMissingAndDuplicateFilesAndCutsToMaxList) {
   EXPECT_EQ(menu.RecentList().size(), 10u);
   ASSERT_TRUE(menu.WriteList());
 
-  TIniFile written(ini);
+  IniFile written(ini);
   EXPECT_EQ(written.ReadString("Other", "Key", ""), "1");
-  EXPECT_EQ(written.ReadSection("RecentFiles").size(), 10u);
+  EXPECT_EQ(written.KeyNames("RecentFiles").size(), 10u);
   EXPECT_EQ(written.ReadString("RecentFiles", "File0", ""), files[5]);
   EXPECT_EQ(written.ReadString("RecentFiles", "File1", ""), files[0]);
   EXPECT_NE(ReadFile(ini).find("; kept"), std::string::npos);
@@ -184,7 +184,7 @@ TEST(FileMenuFlowTest, DestructorWritesTheListOnlyWhenItWasRead) {
     menu.IniFileName = ini;
     menu.ReadList();  // drops the missing file
   }
-  EXPECT_FALSE(TIniFile(ini).SectionExists("RecentFiles"));
+  EXPECT_FALSE(IniFile(ini).SectionExists("RecentFiles"));
 }
 
 }  // namespace

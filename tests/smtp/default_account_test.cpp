@@ -66,9 +66,9 @@ TEST_F(DefaultAccountTest, ThunderbirdInstallDefaultProfileWinsOverMsmtp) {
   DefaultAccount account = FindDefaultAccount();
   EXPECT_EQ(account, (DefaultAccount{true, "Thunderbird", "mail.example.org", 587,
                                      "ann@example.org", "Ann \xC3\x89lise \"AE\"", ssStartTls}));
-  TSmtpSetup setup = StartupSmtpSetup(account);
-  EXPECT_EQ(setup, (TSmtpSetup{"mail.example.org", "", "ann@example.org", false, "", "", 60, 587,
-                               ssStartTls}));
+  SmtpSettings setup = StartupSmtpSetup(account);
+  EXPECT_EQ(setup, (SmtpSettings{"mail.example.org", "", "ann@example.org", false, "", "", 60, 587,
+                                 ssStartTls}));
 }
 
 TEST_F(DefaultAccountTest, ThunderbirdFallbacksForOlderProfiles) {
@@ -161,7 +161,7 @@ TEST_F(DefaultAccountTest, MsmtpReadsOnlyTheFirstFileThatExists) {
 
 TEST_F(DefaultAccountTest, NothingFoundGivesAnEmptyAccount) {
   EXPECT_EQ(FindDefaultAccount(), DefaultAccount{});
-  EXPECT_EQ(StartupSmtpSetup(DefaultAccount{}), TSmtpSetup{});
+  EXPECT_EQ(StartupSmtpSetup(DefaultAccount{}), SmtpSettings{});
 }
 
 TEST(DefaultAccountInputTest, LongAndHostileInputsStayLinear) {

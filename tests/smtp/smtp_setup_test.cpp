@@ -7,7 +7,7 @@
 namespace tess {
 namespace {
 
-TSmtpSetup SampleRecord() {
+SmtpSettings SampleRecord() {
   return {"smtp.example.org:587",
           "spare",
           "me@example.org",
@@ -20,7 +20,7 @@ TSmtpSetup SampleRecord() {
 }
 
 TEST(SmtpSetupTest, ShowFillsTheFieldsAndRepairsZeroPortAndTimeout) {
-  TSmtpSetup record = SampleRecord();
+  SmtpSettings record = SampleRecord();
   record.Port = 0;
   record.Timeout = 0;
   SmtpSetupFields fields;
@@ -37,22 +37,22 @@ TEST(SmtpSetupTest, TakeReadsTheFieldsAsTheyAre) {
     int32_t port, timeout, wantPort, wantTimeout;
   };
   for (const Case& c : {Case{0, 0, 25, 60}, Case{587, 1000, 587, 1000}, Case{-1, -5, -1, -5}}) {
-    TSmtpSetup record = SampleRecord();
+    SmtpSettings record = SampleRecord();
     const SmtpSetupFields fields{"", "", {c.port, c.timeout, false, "", "", ssNone}};
     TakeSmtpSetup(fields, record);
     // Empty server and sender are taken: the send command is where they are refused.
     EXPECT_EQ(record,
-              (TSmtpSetup{"", "spare", "", false, "", "", c.wantTimeout, c.wantPort, ssNone}))
+              (SmtpSettings{"", "spare", "", false, "", "", c.wantTimeout, c.wantPort, ssNone}))
         << c.port << " " << c.timeout;
   }
 }
 
 TEST(SmtpSetupTest, ShowThenTakeGivesTheRecordBack) {
-  const TSmtpSetup original = SampleRecord();
-  TSmtpSetup record = original;
+  const SmtpSettings original = SampleRecord();
+  SmtpSettings record = original;
   SmtpSetupFields fields;
   ShowSmtpSetup(record, fields);
-  TSmtpSetup taken;
+  SmtpSettings taken;
   taken.Spare = original.Spare;
   TakeSmtpSetup(fields, taken);
   EXPECT_EQ(taken, original);
@@ -62,7 +62,7 @@ TEST(SmtpSetupTest, ShowThenTakeGivesTheRecordBack) {
 // project modified, while the user's typing must.
 TEST(SmtpSetupPageTest, ChangesDuringShowAreNotEdits) {
   SmtpSetupPage page;
-  TSmtpSetup record = SampleRecord();
+  SmtpSettings record = SampleRecord();
   int shows = 0;
   bool changedDuringShow = true;
   page.OnShow = [&](const SmtpSetupFields& shown) {
@@ -85,7 +85,7 @@ TEST(SmtpSetupPageTest, ChangesDuringShowAreNotEdits) {
 
 TEST(SmtpSetupPageTest, CancelledDialogShowsTheRecordAgain) {
   SmtpSetupPage page;
-  TSmtpSetup record = SampleRecord();
+  SmtpSettings record = SampleRecord();
   page.Show(record);
   const SmtpSetupFields shown = page.fields;
   page.fields.Form.Port = 465;
@@ -103,7 +103,7 @@ TEST(SmtpSetupPageTest, CancelledDialogShowsTheRecordAgain) {
 
 TEST(SmtpSetupPageTest, AFailingFrontEndDoesNotLeaveTheHandlerSuspended) {
   SmtpSetupPage page;
-  TSmtpSetup record = SampleRecord();
+  SmtpSettings record = SampleRecord();
   page.OnShow = [](const SmtpSetupFields&) { throw std::runtime_error("widget gone"); };
   EXPECT_THROW(page.Show(record), std::runtime_error);
   EXPECT_FALSE(page.Suspended());

@@ -68,7 +68,7 @@ int Received(const ScriptedSmtpPeer& peer, const std::string& line) {
 
 // A client of the peer with texts that show their keys.
 void Configure(TSPAM& spam, const ScriptedSmtpPeer& peer, int security = ssNone) {
-  TSmtpSetup setup;
+  SmtpSettings setup;
   setup.Server = "127.0.0.1";
   setup.Port = peer.port();
   setup.Sender = "from@example.org";
@@ -102,7 +102,7 @@ TEST(SpamSetup, ServerCarriesThePortUnlessItIsTheDefault) {
     const char* server;
   } cases[] = {{25, "mail.example.org"}, {0, "mail.example.org"}, {2525, "mail.example.org:2525"}};
   for (const Case& c : cases) {
-    TSmtpSetup setup;
+    SmtpSettings setup;
     setup.Server = "mail.example.org";
     setup.Port = c.port;
     setup.Sender = "a@b.org";
@@ -137,7 +137,7 @@ TEST(SpamDotStuffing, DoublesEveryLeadingDot) {
 
 TEST(SpamSimulation, DeliversEverythingWithoutTheNetwork) {
   TSPAM spam;
-  TSmtpSetup setup;
+  SmtpSettings setup;
   setup.Server = "SIMUL";
   spam.Setup(setup);
   TSpamRecipients list = Recipients({"a@x.org", "b@x.org"});
@@ -517,7 +517,7 @@ TEST(SpamSend, NothingToSendOpensNoConnection) {
   EXPECT_EQ(States(list), (std::vector<int>{spRefused, spRefused}));
 
   // An unsafe sender stops everything.
-  TSmtpSetup setup;
+  SmtpSettings setup;
   setup.Server = spam.Server;
   setup.Sender = "from@example.org\r\nRCPT TO:<x@evil.example>";
   spam.Setup(setup);

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/ini_file.h"
 #include "platform/settings_keys.h"
-#include "platform/settings_tree.h"
 #include "support/test_support.h"
 #include "texts/language_fixture.h"
 

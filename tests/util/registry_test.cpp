@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/settings_tree.h"
+#include "platform/ini_file.h"
 #include "support/test_support.h"
 
 namespace tess {
