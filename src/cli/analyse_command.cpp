@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include "cli/command.h"
+#include "cli/exit_codes.h"
 #include "recipients/recipients_file.h"
 #include "util/text_tools.h"
 
@@ -18,19 +20,12 @@ std::string SeparatorName(const std::string& separator) {
 
 std::string Joined(const std::vector<std::string>& values) { return JoinRange(values, 0, -1, ";"); }
 
-}  // namespace
-
-int RunAnalyseCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 1 || args[0].empty()) {
-    err << "tessaline-cli analyse: " << (args.empty() ? "missing file" : "one file only") << "\n"
-        << AnalyseUsage();
-    return kAnalyseUsage;
-  }
+int Analyse(const std::string& file, std::ostream& out, std::ostream& err) {
   TDestForm dest;
-  dest.SetRecipientsFile(args[0], false, -1, -1);
+  dest.SetRecipientsFile(file, false, -1, -1);
   if (dest.FileName().empty()) {
-    err << "tessaline-cli analyse: no such file: " << args[0] << "\n";
-    return kAnalyseNotFound;
+    err << "tessaline-cli analyse: no such file: " << file << "\n";
+    return kExitFailed;
   }
   out << "separator: " << SeparatorName(dest.GetSeparator()) << "\n"
       << "first-line: " << (dest.FirstLineFlag() ? "yes" : "no") << "\n"
@@ -38,12 +33,18 @@ int RunAnalyseCommand(const std::vector<std::string>& args, std::ostream& out, s
       << "email-column: " << (dest.HasEmailField() ? dest.FieldIndex(kEmailFieldName) : -1) << "\n"
       << "sample: " << Joined(dest.SampleValues()) << "\n"
       << "records: " << dest.GetRecordCount(true) << "\n";
-  return kAnalyseOk;
+  return kExitDone;
 }
 
-std::string AnalyseUsage() {
-  return "  tessaline-cli analyse FILE             a recipients file's separator, field names,\n"
-         "                                         address column, first record and count\n";
+}  // namespace
+
+void DefineAnalyseCommand(CommandTree& tree) {
+  CLI::App& command = tree.Add(tree.Root(), "analyse",
+                               "A recipients file's separator, field names, address column, first "
+                               "record and count, as the program reads them.");
+  std::string& file = tree.Keep<std::string>();
+  AddArgument(command, "FILE", file, "the recipients file")->check(NotEmpty());
+  tree.SetAction(command, [&tree, &file] { return Analyse(file, tree.out, tree.err); });
 }
 
 }  // namespace tess

@@ -1,13 +1,12 @@
 #include "cli/blacklist_command.h"
 
-#include <cstddef>
 #include <exception>
-#include <limits>
 #include <ostream>
 
 #include "app/workspace.h"
 #include "cli/cli_host.h"
-#include "platform/files.h"
+#include "cli/command.h"
+#include "cli/exit_codes.h"
 #include "recipients/blacklist.h"
 #include "util/email_address.h"
 #include "util/splitting.h"
@@ -16,12 +15,6 @@
 namespace tess {
 
 namespace {
-
-constexpr int kDone = 0;
-constexpr int kNotFound = 1;
-constexpr int kStoreError = 2;
-constexpr int kUsage = 64;
-constexpr size_t kAny = std::numeric_limits<size_t>::max();
 
 // The Host of this command: the progress window's memo lines are its output.
 class BlacklistHost : public CliHost {
@@ -42,16 +35,12 @@ struct Context {
   std::ostream& err;
 };
 
-std::string Absolute(const std::string& path) {
-  return path.empty() || IsAbsolutePath(path) ? path : CurrentFolder() + path;
-}
-
 int List(Context& c, const Operands&) {
   c.blacklist.ForEachAddress([&](const std::string& address) {
     c.out << EscapeLineBreaks(address) << "\n";
     return true;
   });
-  return kDone;
+  return kExitDone;
 }
 
 // Each word is typed text as the "Ajouter" button takes it, so "a@b.c;d@e.f" adds two.
@@ -66,19 +55,19 @@ int Add(Context& c, const Operands& words) {
     text += word;
     text += ';';
   }
-  c.out << c.workspace.AddTypedBlacklistAddresses(text) << "\n";
-  return kDone;
+  c.out << c.workspace.lists().AddTypedBlacklistAddresses(text) << "\n";
+  return kExitDone;
 }
 
 int Remove(Context& c, const Operands& addresses) {
   int removed = 0;
-  int code = kDone;
+  int code = kExitDone;
   for (const std::string& address : addresses) {
     if (c.blacklist.Delete({address}) > 0) {
       ++removed;
     } else {
       c.err << "tessaline-cli blacklist: not in the blacklist: " << address << "\n";
-      code = kNotFound;
+      code = kExitFailed;
     }
   }
   c.out << removed << "\n";
@@ -86,29 +75,29 @@ int Remove(Context& c, const Operands& addresses) {
 }
 
 int Import(Context& c, const Operands& file) {
-  return c.workspace.ImportBlacklist(Absolute(file[0])) ? kDone : kNotFound;
+  return c.workspace.lists().ImportBlacklist(Absolute(file[0])) ? kExitDone : kExitFailed;
 }
 
 int Export(Context& c, const Operands& file) {
-  return c.workspace.ExportBlacklist(Absolute(file[0])) ? kDone : kNotFound;
+  return c.workspace.lists().ExportBlacklist(Absolute(file[0])) ? kExitDone : kExitFailed;
 }
 
 int Domains(Context& c, const Operands&) {
   for (const std::string& entry : c.blacklist.DomainListItems()) {
     c.out << EscapeLineBreaks(entry) << "\n";
   }
-  return kDone;
+  return kExitDone;
 }
 
 int AddDomain(Context& c, const Operands& entry) {
   c.blacklist.AddDomainEntry(entry[0]);
-  return kDone;
+  return kExitDone;
 }
 
 int RemoveDomain(Context& c, const Operands& entry) {
-  if (c.blacklist.DeleteDomainEntry(entry[0])) return kDone;
+  if (c.blacklist.DeleteDomainEntry(entry[0])) return kExitDone;
   c.err << "tessaline-cli blacklist: no such domain entry: " << entry[0] << "\n";
-  return kNotFound;
+  return kExitFailed;
 }
 
 // The command itself is the confirmation: the question of the "Effacer tous" button, which the
@@ -117,55 +106,45 @@ int Clear(Context& c, const Operands&) {
   const int count = c.blacklist.BlacklistCount();
   c.blacklist.ClearAll();
   c.out << count << "\n";
-  return kDone;
+  return kExitDone;
 }
 
 int Test(Context& c, const Operands& address) {
   const bool listed = c.blacklist.IsBlacklisted(address[0]);
   c.out << (listed ? "yes" : "no") << "\n";
-  return listed ? kDone : kNotFound;
+  return listed ? kExitDone : kExitFailed;
 }
 
 struct Verb {
   const char* name;
-  size_t least;  // operands
-  size_t most;
+  const char* operand;  // the name of its arguments; nullptr for none
+  const char* operand_text;
+  bool several;  // one or more of them
+  const char* description;
   int (*run)(Context&, const Operands&);
 };
 
 constexpr Verb kVerbs[] = {
-    {"list", 0, 0, List},
-    {"add", 1, kAny, Add},
-    {"remove", 1, kAny, Remove},
-    {"import", 1, 1, Import},
-    {"export", 1, 1, Export},
-    {"domains", 0, 0, Domains},
-    {"add-domain", 1, 1, AddDomain},
-    {"remove-domain", 1, 1, RemoveDomain},
-    {"clear", 0, 0, Clear},
-    {"test", 1, 1, Test},
+    {"list", nullptr, nullptr, false, "The blacklisted addresses, in key order.", List},
+    {"add", "ADDR", "an address, or several separated by \";\"", true,
+     "Adds addresses (each may hold several, separated by \";\") and prints how many were new.",
+     Add},
+    {"remove", "ADDR", "an address", true, "Removes addresses and prints how many were there.",
+     Remove},
+    {"import", "FILE", "a text file of addresses", false, "Adds every address of a text file.",
+     Import},
+    {"export", "FILE", "the file to write", false, "Writes the addresses to a file, one per line.",
+     Export},
+    {"domains", nullptr, nullptr, false, "The domain entries, then the endings.", Domains},
+    {"add-domain", "TEXT", "a domain or an ending", false,
+     "Adds a domain (b.org) or an ending (.fr).", AddDomain},
+    {"remove-domain", "TEXT", "a domain or an ending", false,
+     "Removes a domain entry or an ending.", RemoveDomain},
+    {"clear", nullptr, nullptr, false,
+     "Removes every address (not the domain entries), without asking; prints how many.", Clear},
+    {"test", "ADDR", "an address", false,
+     "Prints yes (exit 0) when the address is blacklisted, else no (exit 1).", Test},
 };
-
-const Verb* FindVerb(const std::vector<std::string>& args, std::string& problem) {
-  if (args.empty()) {
-    problem = "a subcommand is missing";
-    return nullptr;
-  }
-  for (const Verb& verb : kVerbs) {
-    if (args[0] != verb.name) continue;
-    const size_t operands = args.size() - 1;
-    if (operands < verb.least || operands > verb.most) {
-      problem = "wrong number of arguments for " + args[0];
-    } else if (verb.least > 0 && args[1].empty()) {
-      problem = "an empty argument for " + args[0];
-    } else {
-      return &verb;
-    }
-    return nullptr;
-  }
-  problem = "unknown subcommand: " + args[0];
-  return nullptr;
-}
 
 // Writes the blacklist now, rather than in the Workspace's end, so that a failure shows in the
 // exit code.
@@ -180,53 +159,47 @@ bool Persist(TBlacklist& blacklist, std::ostream& err) {
   }
 }
 
-}  // namespace
-
-int RunBlacklistCommand(const std::vector<std::string>& args, std::ostream& out,
-                        std::ostream& err) {
-  std::string problem;
-  const Verb* verb = FindVerb(args, problem);
-  if (verb == nullptr) {
-    err << "tessaline-cli blacklist: " << problem << "\n" << BlacklistUsage();
-    return kUsage;
-  }
+int RunVerb(const Verb& verb, const Operands& operands, std::ostream& out, std::ostream& err) {
   BlacklistHost host(out, err);
   Workspace workspace(host);
   workspace.LoadEnvironment();
-  TBlacklist& blacklist = workspace.Blacklist();
-  if (!blacklist.IsOpen()) return kStoreError;  // the reason was shown
+  TBlacklist& blacklist = workspace.lists().Blacklist();
+  if (!blacklist.IsOpen()) return kExitFileError;  // the reason was shown
 
   InterruptGuard interrupts;
-  host.OnInterrupt = [&workspace] { workspace.AbortOperation(); };
+  host.OnInterrupt = [&workspace] { workspace.lists().AbortOperation(); };
   host.InterruptText =
       "Interrupted: stopping after the line under way (Ctrl-C again to quit at once)";
   Context context{workspace, blacklist, out, err};
-  int code = kDone;
+  int code = kExitDone;
   try {
-    code = verb->run(context, Operands(args.begin() + 1, args.end()));
+    code = verb.run(context, operands);
   } catch (const std::exception& error) {
     err << "tessaline-cli blacklist: " << error.what() << "\n";
-    code = kStoreError;
+    code = kExitFileError;
   }
-  if (!Persist(blacklist, err)) code = kStoreError;
+  if (!Persist(blacklist, err)) code = kExitFileError;
   return code;
 }
 
-const char* BlacklistUsage() {
-  return "  tessaline-cli blacklist list           the blacklisted addresses, in key order\n"
-         "  tessaline-cli blacklist add ADDR...    adds addresses (each may hold several,\n"
-         "                                         separated by \";\"); prints how many\n"
-         "                                         were new\n"
-         "  tessaline-cli blacklist remove ADDR... removes addresses; prints how many\n"
-         "  tessaline-cli blacklist import FILE    adds every address of a text file\n"
-         "  tessaline-cli blacklist export FILE    writes the addresses, one per line\n"
-         "  tessaline-cli blacklist domains        the domain entries, then the endings\n"
-         "  tessaline-cli blacklist add-domain TEXT\n"
-         "                                         a domain (b.org), or an ending (.fr)\n"
-         "  tessaline-cli blacklist remove-domain TEXT\n"
-         "  tessaline-cli blacklist clear          removes every address (not the domain\n"
-         "                                         entries), without asking\n"
-         "  tessaline-cli blacklist test ADDR      prints yes (exit 0) or no (exit 1)\n";
+}  // namespace
+
+void DefineBlacklistCommand(CommandTree& tree) {
+  CLI::App& blacklist =
+      tree.Add(tree.Root(), "blacklist",
+               "The program's blacklist (Blacklist.db in the program folder): the addresses, "
+               "domains and endings never sent to, as the \"Filtres\" page shows them.");
+  for (const Verb& verb : kVerbs) {
+    CLI::App& command = tree.Add(blacklist, verb.name, verb.description);
+    Operands& operands = tree.Keep<Operands>();
+    if (verb.operand != nullptr) {
+      CLI::Option* option = AddArguments(command, verb.operand, operands, verb.operand_text);
+      option->check(NotEmpty());
+      if (!verb.several) option->expected(1)->allow_extra_args(false);
+    }
+    tree.SetAction(
+        command, [&tree, &verb, &operands] { return RunVerb(verb, operands, tree.out, tree.err); });
+  }
 }
 
 }  // namespace tess

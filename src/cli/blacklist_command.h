@@ -2,17 +2,14 @@
 // as the "Filtres" page of the main window shows and changes it.
 #pragma once
 
-#include <iosfwd>
-#include <string>
-#include <vector>
-
 namespace tess {
 
-// args are the words after "blacklist". Exit codes: 0 done (test: blacklisted), 1 not
-// blacklisted (test), an entry or address to remove not found, or a file that could not be
-// read or written, 2 the blacklist could not be opened or saved, 64 wrong usage.
-int RunBlacklistCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+class CommandTree;
 
-const char* BlacklistUsage();
+// The verbs list, add, remove, import, export, domains, add-domain, remove-domain, clear and
+// test. Exit codes: 0 done (test: blacklisted), 1 not blacklisted (test), an entry or address to
+// remove not found, or a file that could not be read or written, 2 the blacklist could not be
+// opened or saved.
+void DefineBlacklistCommand(CommandTree& tree);
 
 }  // namespace tess

@@ -1,11 +1,13 @@
 #include "cli/build_command.h"
 
-#include <charconv>
+#include <cstdint>
 #include <exception>
 #include <ostream>
 
 #include "app/workspace.h"
 #include "cli/cli_host.h"
+#include "cli/command.h"
+#include "cli/exit_codes.h"
 #include "platform/files.h"
 
 namespace tess {
@@ -14,34 +16,10 @@ namespace {
 
 struct BuildOptions {
   std::string project;
-  int64_t record = 0;
+  int64_t record = 0;  // 0: none, the fields stay as written
   bool text_only = false;
   std::string output;
 };
-
-std::string ParseOptions(const std::vector<std::string>& args, BuildOptions& options) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& word = args[i];
-    const bool has_value = i + 1 < args.size();
-    if (word == "--record" && has_value) {
-      const std::string& value = args[++i];
-      auto [end, error] =
-          std::from_chars(value.data(), value.data() + value.size(), options.record);
-      if (error != std::errc() || end != value.data() + value.size() || options.record < 1) {
-        return "--record takes a number from 1: " + value;
-      }
-    } else if (word == "--text-only") {
-      options.text_only = true;
-    } else if (word == "-o" && has_value) {
-      options.output = args[++i];
-    } else if (word.starts_with("-") || !options.project.empty()) {
-      return "unexpected " + word;
-    } else {
-      options.project = word;
-    }
-  }
-  return options.project.empty() ? "PROJECT.mlg is missing" : "";
-}
 
 std::string MessageText(const std::vector<std::string>& lines) {
   std::string text;
@@ -49,19 +27,11 @@ std::string MessageText(const std::vector<std::string>& lines) {
   return text;
 }
 
-}  // namespace
-
-int RunBuildCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  BuildOptions options;
-  if (std::string problem = ParseOptions(args, options); !problem.empty()) {
-    err << "tessaline-cli build: " << problem << "\n" << BuildUsage();
-    return 64;
-  }
-  const std::string project =
-      IsAbsolutePath(options.project) ? options.project : CurrentFolder() + options.project;
+int Build(const BuildOptions& options, std::ostream& out, std::ostream& err) {
+  const std::string project = Absolute(options.project);
   if (!FileExists(project)) {
     err << "tessaline-cli build: no such project: " << options.project << "\n";
-    return 1;
+    return kExitFailed;
   }
   CliHost host(err);
   Workspace workspace(host);
@@ -69,36 +39,47 @@ int RunBuildCommand(const std::vector<std::string>& args, std::ostream& out, std
   // sends the objects the project holds; it fetches nothing.
   workspace.SetObjectFetcher(nullptr);
   workspace.LoadEnvironment();
-  if (!workspace.OpenProjectFile(project)) return 2;
+  if (!workspace.OpenProjectFile(project)) return kExitFileError;
 
   RecipientRecord record;
   if (options.record > 0 && !workspace.recipients().ReadRecord(options.record, record)) {
     err << "tessaline-cli build: the recipients file has no record " << options.record << "\n";
-    return 1;
+    return kExitFailed;
   }
   std::vector<std::string> lines;
   try {
     workspace.BuildMessage(lines, !options.text_only, "", options.record > 0 ? &record : nullptr);
   } catch (const std::exception& error) {
     err << "tessaline-cli build: " << error.what() << "\n";
-    return 2;
+    return kExitFileError;
   }
   const std::string text = MessageText(lines);
   if (options.output.empty()) {
     out << text;
-    return 0;
+    return kExitDone;
   }
   if (!WriteFileAtomically(options.output, text)) {
     err << "tessaline-cli build: cannot write " << options.output << "\n";
-    return 1;
+    return kExitFailed;
   }
-  return 0;
+  return kExitDone;
 }
 
-const char* BuildUsage() {
-  return "  tessaline-cli build PROJECT.mlg [--record N] [--text-only] [-o FILE]\n"
-         "                                         the complete message (CR LF lines), merged\n"
-         "                                         with record N of the recipients file\n";
+}  // namespace
+
+void DefineBuildCommand(CommandTree& tree) {
+  CLI::App& command = tree.Add(tree.Root(), "build",
+                               "The complete message of a project, as it would be sent (CR LF "
+                               "lines), merged with a record of its recipients file.");
+  BuildOptions& options = tree.Keep<BuildOptions>();
+  AddArgument(command, "PROJECT.mlg", options.project, "the project");
+  AddValue(command, "--record", options.record, "N",
+           "the record whose fields fill the message (1 = the first after any field-name line); "
+           "without it the fields stay as written")
+      ->check(NumberIn(1, INT64_MAX));
+  AddFlag(command, "--text-only", options.text_only, "the text version alone, without the HTML");
+  AddValue(command, "-o", options.output, "FILE", "write the message to FILE, not to the output");
+  tree.SetAction(command, [&tree, &options] { return Build(options, tree.out, tree.err); });
 }
 
 }  // namespace tess

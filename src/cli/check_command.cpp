@@ -1,12 +1,13 @@
 #include "cli/check_command.h"
 
-#include <charconv>
+#include <cstdint>
 #include <exception>
-#include <optional>
 #include <ostream>
 
 #include "app/workspace.h"
 #include "cli/cli_host.h"
+#include "cli/command.h"
+#include "cli/exit_codes.h"
 #include "platform/files.h"
 #include "session/checklist.h"
 #include "util/text_tools.h"
@@ -15,49 +16,11 @@ namespace tess {
 
 namespace {
 
-constexpr int kErrorsFound = 1;
-constexpr int kFileProblem = 2;
-constexpr int kUsage = 64;
-
 struct CheckOptions {
   std::string project;
-  std::optional<int32_t> sections;
+  int32_t sections = -1;  // -1: those of the settings
   std::string output;
 };
-
-std::string Absolute(const std::string& path) {
-  return path.empty() || IsAbsolutePath(path) ? path : CurrentFolder() + path;
-}
-
-std::string ParseSections(const std::string& text, std::optional<int32_t>& sections) {
-  int32_t value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < 0 ||
-      value > kCheckAllSections) {
-    return "--sections takes a number from 0 to 15: " + text;
-  }
-  sections = value;
-  return "";
-}
-
-std::string ParseOptions(const std::vector<std::string>& args, CheckOptions& options) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& word = args[i];
-    const bool has_value = i + 1 < args.size();
-    std::string problem;
-    if (word == "--sections" && has_value) {
-      problem = ParseSections(args[++i], options.sections);
-    } else if (word == "-o" && has_value) {
-      options.output = args[++i];
-    } else if (word.starts_with("-") || !options.project.empty()) {
-      problem = "unexpected " + word;
-    } else {
-      options.project = word;
-    }
-    if (!problem.empty()) return problem;
-  }
-  return options.project.empty() ? "PROJECT.mlg is missing" : "";
-}
 
 // Builds the message as it stands, so that the content section knows its size.
 bool BuildForSize(Workspace& workspace, std::ostream& err) {
@@ -77,27 +40,20 @@ void PrintItems(const ChecklistPage& page, std::ostream& out) {
   }
 }
 
-}  // namespace
-
-int RunCheckCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  CheckOptions options;
-  if (std::string problem = ParseOptions(args, options); !problem.empty()) {
-    err << "tessaline-cli check: " << problem << "\n" << CheckUsage();
-    return kUsage;
-  }
+int Check(const CheckOptions& options, std::ostream& out, std::ostream& err) {
   const std::string project = Absolute(options.project);
   if (!FileExists(project)) {
     err << "tessaline-cli check: no such project: " << options.project << "\n";
-    return kFileProblem;
+    return kExitFileError;
   }
   CliHost host(err);
   Workspace workspace(host);
   // A check looks at the project as it is: no web object is fetched.
   workspace.SetObjectFetcher(nullptr);
   workspace.LoadEnvironment();
-  if (!workspace.OpenProjectFile(project)) return kFileProblem;
-  if (options.sections) workspace.settings().check_list = *options.sections;
-  if (workspace.settings().check_list == 0) return 0;
+  if (!workspace.OpenProjectFile(project)) return kExitFileError;
+  if (options.sections >= 0) workspace.settings().check_list = options.sections;
+  if (workspace.settings().check_list == 0) return kExitDone;
 
   // What the window's file watch would have done by now: a small file is counted.
   workspace.recipients().CheckFileChange();
@@ -115,18 +71,26 @@ int RunCheckCommand(const std::vector<std::string>& args, std::ostream& out, std
   workspace.RunChecklist(!Trim(workspace.project().HtmlSource).empty());
   if (!options.output.empty() && !WriteFileAtomically(Absolute(options.output), page_html)) {
     err << "tessaline-cli check: cannot write " << options.output << "\n";
-    return kFileProblem;
+    return kExitFileError;
   }
-  return has_errors || !built ? kErrorsFound : 0;
+  return has_errors || !built ? kExitFailed : kExitDone;
 }
 
-const char* CheckUsage() {
-  return "  tessaline-cli check PROJECT.mlg [--sections N] [-o OUT.html]\n"
-         "                                         the pre-send checklist, one line per item\n"
-         "                                         (title, info, advice, error); N: 1\n"
-         "                                         recipients, 2 content, 4 header, 8 sending,\n"
-         "                                         added (default: the settings'); exit 1 when\n"
-         "                                         an error is reported\n";
+}  // namespace
+
+void DefineCheckCommand(CommandTree& tree) {
+  CLI::App& command = tree.Add(tree.Root(), "check",
+                               "The pre-send checklist of a project, one line per item: title, "
+                               "info, advice or error, then the text; exit 1 when an error is "
+                               "reported.");
+  CheckOptions& options = tree.Keep<CheckOptions>();
+  AddArgument(command, "PROJECT.mlg", options.project, "the project");
+  AddValue(command, "--sections", options.sections, "N",
+           "the sections to check, added: 1 recipients, 2 content, 4 header, 8 sending; 0 "
+           "checks nothing (default: those of the settings)")
+      ->check(NumberIn(0, kCheckAllSections));
+  AddValue(command, "-o", options.output, "OUT.html", "also write the checklist page to OUT.html");
+  tree.SetAction(command, [&tree, &options] { return Check(options, tree.out, tree.err); });
 }
 
 }  // namespace tess

@@ -2,20 +2,16 @@
 // runs it, with its result lines, its report and its apply.
 #pragma once
 
-#include <iosfwd>
-#include <string>
-#include <vector>
-
 namespace tess {
 
-// args are the words after "dedup". The file is deduplicated as the recipients file of a new
-// untitled project, or of the project given with --project (which is saved after --apply).
-// Prints the window's lines (the result lines, with --apply the file written), then the report
-// and the written file as "report: FILE" and "target: FILE". Exit codes: 0 done, 1 the file or
-// project cannot be used, the run stopped or failed, the result could not be written, 64 wrong
-// usage.
-int RunDedupCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+class CommandTree;
 
-const char* DedupUsage();
+// FILE [--options BYTE] [--report OUT.html] [--apply] [--project P.mlg]. The file is
+// deduplicated as the recipients file of a new untitled project, or of the project given with
+// --project (which is saved after --apply). Prints the window's lines (the result lines, with
+// --apply the file written), then the report and the written file as "report: FILE" and
+// "target: FILE". Exit codes: 0 done, 1 the file or project cannot be used, the run stopped or
+// failed, the result could not be written.
+void DefineDedupCommand(CommandTree& tree);
 
 }  // namespace tess

@@ -3,8 +3,10 @@
 #include <ostream>
 #include <system_error>
 
-#include "util/text_tools.h"
+#include "cli/command.h"
+#include "cli/exit_codes.h"
 #include "content/html_parser.h"
+#include "util/text_tools.h"
 
 namespace tess {
 
@@ -19,11 +21,6 @@ void WriteToken(const THTMLITEM& item, std::ostream& out) {
   out << '\n';
 }
 
-int Usage(const std::string& problem, std::ostream& err) {
-  err << "tessaline-cli html: " << problem << "\n" << HtmlUsage();
-  return kHtmlUsage;
-}
-
 int Tokens(const std::string& file, std::ostream& out, std::ostream& err) {
   THTMLPARSER parser;
   parser.AutoParse = false;
@@ -31,31 +28,27 @@ int Tokens(const std::string& file, std::ostream& out, std::ostream& err) {
   try {
     if (!parser.ParseFile()) {
       err << "tessaline-cli html: no such file: " << file << "\n";
-      return kHtmlNotFound;
+      return kExitFailed;
     }
   } catch (const std::system_error& error) {
     err << "tessaline-cli html: " << error.what() << "\n";
-    return kHtmlNotFound;
+    return kExitFailed;
   }
   for (const THTMLITEM& item : parser.Items) WriteToken(item, out);
-  return kHtmlOk;
+  return kExitDone;
 }
 
 }  // namespace
 
-std::string HtmlUsage() {
-  return "  tessaline-cli html tokens FILE         one line per token: kind, TAB, tag name, TAB, "
-         "text,\n"
-         "                                         then TAB name=value per parameter (\\, LF, CR "
-         "and\n"
-         "                                         TAB in fields written as \\\\, \\n, \\r, \\t)\n";
-}
-
-int RunHtmlCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.empty()) return Usage("missing subcommand", err);
-  if (args[0] != "tokens") return Usage("unknown subcommand: " + args[0], err);
-  if (args.size() != 2) return Usage("tokens takes one FILE", err);
-  return Tokens(args[1], out, err);
+void DefineHtmlCommand(CommandTree& tree) {
+  CLI::App& html = tree.Add(tree.Root(), "html", "How the HTML tokenizer cuts a page.");
+  CLI::App& tokens = tree.Add(
+      html, "tokens",
+      "One line per token of an HTML file: kind, TAB, tag name, TAB, text, then TAB name=value "
+      "per parameter (\\, LF, CR and TAB in the fields written as \\\\, \\n, \\r, \\t).");
+  std::string& file = tree.Keep<std::string>();
+  AddArgument(tokens, "FILE", file, "the HTML file");
+  tree.SetAction(tokens, [&tree, &file] { return Tokens(file, tree.out, tree.err); });
 }
 
 }  // namespace tess

@@ -5,46 +5,20 @@
 #include "app/recipient_import.h"
 #include "app/workspace.h"
 #include "cli/cli_host.h"
+#include "cli/command.h"
+#include "cli/exit_codes.h"
 #include "platform/files.h"
 
 namespace tess {
 
 namespace {
 
-constexpr int kNothingImported = 1;
-constexpr int kUsage = 64;
-
 struct ImportOptions {
-  std::string kind;  // "vcard" or "sqlite"
+  bool database = false;  // sqlite, else vcard
   std::string file;
   std::string table;
   std::string target;
 };
-
-std::string Absolute(const std::string& path) {
-  return path.empty() || IsAbsolutePath(path) ? path : CurrentFolder() + path;
-}
-
-std::string ParseOptions(const std::vector<std::string>& args, ImportOptions& options) {
-  if (args.empty() || (args[0] != "vcard" && args[0] != "sqlite")) {
-    return "expected vcard or sqlite";
-  }
-  options.kind = args[0];
-  for (size_t i = 1; i < args.size(); ++i) {
-    const std::string& word = args[i];
-    const bool has_value = i + 1 < args.size();
-    if (word == "-o" && has_value) {
-      options.target = Absolute(args[++i]);
-    } else if (word == "--table" && has_value && options.kind == "sqlite") {
-      options.table = args[++i];
-    } else if (word.starts_with("-") || !options.file.empty()) {
-      return "unexpected " + word;
-    } else {
-      options.file = Absolute(word);
-    }
-  }
-  return options.file.empty() ? "FILE is missing" : "";
-}
 
 // The table chooser of the command line: the table named --table; without it, a database of
 // several tables is refused with their names.
@@ -61,48 +35,62 @@ int ChooseTable(const std::vector<std::string>& tables, const std::string& wante
   return -1;
 }
 
-int64_t Import(RecipientImport& import, const ImportOptions& options, std::ostream& err) {
-  if (options.kind == "vcard") return import.ImportAddressBook(options.file, options.target);
-  import.ChooseTable = [&](const std::vector<std::string>& tables) {
-    return ChooseTable(tables, options.table, err);
-};
-return import.ImportDatabase(options.file, options.target);
-}  // namespace
-
-}  // namespace tess
-
-int RunImportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  ImportOptions options;
-  if (std::string problem = ParseOptions(args, options); !problem.empty()) {
-    err << "tessaline-cli import: " << problem << "\n" << ImportUsage();
-    return kUsage;
-  }
-  if (!FileExists(options.file)) {
-    err << "tessaline-cli import: no such file: " << options.file << "\n";
-    return kNothingImported;
+int Import(const ImportOptions& options, std::ostream& out, std::ostream& err) {
+  const std::string file = Absolute(options.file);
+  const std::string target = Absolute(options.target);
+  if (!FileExists(file)) {
+    err << "tessaline-cli import: no such file: " << file << "\n";
+    return kExitFailed;
   }
   CliHost host(err);
   Workspace workspace(host);
   workspace.LoadEnvironment();
   workspace.NewProject();
   InterruptGuard guard;
-  host.OnInterrupt = [&workspace] { workspace.AbortOperation(); };
+  host.OnInterrupt = [&workspace] { workspace.lists().AbortOperation(); };
   host.InterruptText =
       "Interrupted: keeping the records converted so far (Ctrl-C again to quit at once)";
   RecipientImport import(workspace);
-  const int64_t count = Import(import, options, err);
-  out << "recipients: " << count << "\n"
-      << "target: " << import.Target() << "\n";
-  return count > 0 ? 0 : kNothingImported;
+  int64_t count = 0;
+  if (options.database) {
+    import.ChooseTable = [&](const std::vector<std::string>& tables) {
+      return ChooseTable(tables, options.table, err);
+  };
+  count = import.ImportDatabase(file, target);
 }
+else {
+  count = import.ImportAddressBook(file, target);
+}
+out << "recipients: " << count << "\n"
+    << "target: " << import.Target() << "\n";
+return count > 0 ? kExitDone : kExitFailed;
+}  // namespace
 
-const char* ImportUsage() {
-  return "  tessaline-cli import vcard FILE.vcf [-o OUT]\n"
-         "  tessaline-cli import sqlite DATABASE [--table NAME] [-o OUT]\n"
-         "                                         a recipients file made from the contacts of a\n"
-         "                                         vCard file or a table of a SQLite database;\n"
-         "                                         prints the count and the file written (by\n"
-         "                                         default in the LocalFiles folder)\n";
+}  // namespace tess
+
+void DefineImportCommand(CommandTree& tree) {
+  CLI::App& import = tree.Add(tree.Root(), "import",
+                              "A recipients file made from the contacts of a vCard file or a "
+                              "table of a SQLite database; prints the count and the file written "
+                              "(by default in the LocalFiles folder).");
+  const char* kOutput = "the recipients file to write (default: in the LocalFiles folder)";
+
+  CLI::App& vcard =
+      tree.Add(import, "vcard", "A recipients file from the contacts of a vCard file.");
+  ImportOptions& contacts = tree.Keep<ImportOptions>();
+  AddArgument(vcard, "FILE.vcf", contacts.file, "the vCard file");
+  AddValue(vcard, "-o", contacts.target, "OUT", kOutput);
+  tree.SetAction(vcard, [&tree, &contacts] { return Import(contacts, tree.out, tree.err); });
+
+  CLI::App& sqlite =
+      tree.Add(import, "sqlite", "A recipients file from a table of a SQLite database.");
+  ImportOptions& table = tree.Keep<ImportOptions>();
+  table.database = true;
+  AddArgument(sqlite, "DATABASE", table.file, "the SQLite database");
+  AddValue(sqlite, "--table", table.table, "NAME",
+           "the table to import; needed when the database holds several");
+  AddValue(sqlite, "-o", table.target, "OUT", kOutput);
+  tree.SetAction(sqlite, [&tree, &table] { return Import(table, tree.out, tree.err); });
 }
 
 }  // namespace tess

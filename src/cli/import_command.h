@@ -2,19 +2,15 @@
 // as the "Sélectionner la source" button's imports make it.
 #pragma once
 
-#include <iosfwd>
-#include <string>
-#include <vector>
-
 namespace tess {
 
-// args are the words after "import": "vcard FILE [-o OUT]" or "sqlite DATABASE [--table NAME]
-// [-o OUT]". Without -o the file goes where the program puts it (the LocalFiles folder:
-// "Adresse book.txt", "Recipients.txt"). A database of several tables needs --table. Prints
-// "recipients: N" and "target: FILE"; the import's messages go to err. Exit codes: 0 records
-// written, 1 nothing imported (or the input missing or unreadable), 64 wrong usage.
-int RunImportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+class CommandTree;
 
-const char* ImportUsage();
+// "vcard FILE [-o OUT]" or "sqlite DATABASE [--table NAME] [-o OUT]". Without -o the file goes
+// where the program puts it (the LocalFiles folder: "Adresse book.txt", "Recipients.txt"). A
+// database of several tables needs --table. Prints "recipients: N" and "target: FILE"; the
+// import's messages go to err. Exit codes: 0 records written, 1 nothing imported (or the input
+// missing or unreadable).
+void DefineImportCommand(CommandTree& tree);
 
 }  // namespace tess

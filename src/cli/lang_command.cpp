@@ -3,36 +3,48 @@
 #include <ostream>
 
 #include "app/resources.h"
+#include "cli/command.h"
+#include "cli/exit_codes.h"
 #include "platform/files.h"
 #include "texts/language_store.h"
 
 namespace tess {
 
-int RunLangCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const bool with_code = args.size() == 4 && args[2] == "--lang";
-  if (args.empty() || args[0] != "lookup" || (args.size() != 2 && !with_code)) {
-    err << "tessaline-cli lang: expected lookup KEY [--lang CODE]\n" << LangUsage();
-    return 64;
-  }
+namespace {
+
+struct LookupOptions {
+  std::string key;
+  std::string language;  // "": that of the settings
+};
+
+int Lookup(const LookupOptions& options, std::ostream& out, std::ostream& err) {
   InstallSharedResources();
   TLanguageStore store;
-  if (with_code) {
-    if (!FileExists(store.FileNameOf(args[3]))) {
-      err << "tessaline-cli lang: no language file " << store.FileNameOf(args[3]) << "\n";
-      return 1;
+  if (!options.language.empty()) {
+    if (!FileExists(store.FileNameOf(options.language))) {
+      err << "tessaline-cli lang: no language file " << store.FileNameOf(options.language) << "\n";
+      return kExitFailed;
     }
-    store.Open(args[3]);
+    store.Open(options.language);
   } else {
     store.OpenFromSettings();
   }
-  out << store.Lookup(args[1]) << "\n";
-  return 0;
+  out << store.Lookup(options.key) << "\n";
+  return kExitDone;
 }
 
-const char* LangUsage() {
-  return "  tessaline-cli lang lookup KEY [--lang fr|qc|us]\n"
-         "                                         the text of a message key (\"|\" marks a line\n"
-         "                                         break; a missing key gives the key itself)\n";
+}  // namespace
+
+void DefineLangCommand(CommandTree& tree) {
+  CLI::App& lang = tree.Add(tree.Root(), "lang", "The texts of the language files.");
+  CLI::App& lookup = tree.Add(lang, "lookup",
+                              "The text of a message key, as the program shows it: a \"|\" marks "
+                              "a line break, and a key that is missing gives the key itself.");
+  LookupOptions& options = tree.Keep<LookupOptions>();
+  AddArgument(lookup, "KEY", options.key, "the message key, as qsYes (case ignored)");
+  AddValue(lookup, "--lang", options.language, "fr|qc|us",
+           "the language (default: that of the settings)");
+  tree.SetAction(lookup, [&tree, &options] { return Lookup(options, tree.out, tree.err); });
 }
 
 }  // namespace tess

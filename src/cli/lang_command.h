@@ -1,17 +1,12 @@
 // "tessaline-cli lang ...": the texts of the language files, as the program shows them.
 #pragma once
 
-#include <iosfwd>
-#include <string>
-#include <vector>
-
 namespace tess {
 
-// args are the words after "lang". Exit codes: 0 done, 1 no file for that language, 64 wrong
-// usage.
-int RunLangCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+class CommandTree;
 
-// The usage lines of the lang command, for --help.
-const char* LangUsage();
+// "lookup KEY [--lang CODE]": the text of a message key, in the language of the settings or
+// CODE. Exit codes: 0 done, 1 no file for that language.
+void DefineLangCommand(CommandTree& tree);
 
 }  // namespace tess

@@ -5,6 +5,8 @@
 
 #include "app/workspace.h"
 #include "cli/cli_host.h"
+#include "cli/command.h"
+#include "cli/exit_codes.h"
 #include "content/references.h"
 #include "platform/files.h"
 #include "platform/http_client.h"
@@ -16,19 +18,11 @@ namespace tess {
 
 namespace {
 
-constexpr int kLinksFailed = 1;
-constexpr int kFileProblem = 2;
-constexpr int kUsage = 64;
-
 // The page to check and the base of its relative references.
 struct Page {
   std::string html;
   std::string base;
 };
-
-std::string Absolute(const std::string& path) {
-  return IsAbsolutePath(path) ? path : CurrentFolder() + path;
-}
 
 bool IsProjectFile(const std::string& path) {
   return path.size() >= 4 && SameTextNoCase(std::string_view(path).substr(path.size() - 4), ".mlg");
@@ -48,29 +42,23 @@ std::optional<Page> ReadPage(Workspace& workspace, const std::string& file) {
   return Page{TextToUtf8(*bytes), location.Base};
 }
 
-}  // namespace
-
-int RunLinksCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 1 || args[0].empty() || args[0].starts_with("-")) {
-    err << "tessaline-cli links: one PROJECT.mlg or FILE.html expected\n" << LinksUsage();
-    return kUsage;
-  }
-  const std::string file = Absolute(args[0]);
+int CheckLinks(const std::string& name, std::ostream& out, std::ostream& err) {
+  const std::string file = Absolute(name);
   if (!FileExists(file)) {
-    err << "tessaline-cli links: no such file: " << args[0] << "\n";
-    return kFileProblem;
+    err << "tessaline-cli links: no such file: " << name << "\n";
+    return kExitFileError;
   }
   CliHost host(err);
   Workspace workspace(host);
   workspace.LoadEnvironment();
   const std::optional<Page> page = ReadPage(workspace, file);
   if (!page) {
-    err << "tessaline-cli links: cannot read " << args[0] << "\n";
-    return kFileProblem;
+    err << "tessaline-cli links: cannot read " << name << "\n";
+    return kExitFileError;
   }
 
   HttpClient client([&host] { host.Pump(); });
-  client.SetCaFile(workspace.settings().smtp.ca_file);
+  client.SetCaFile(workspace.settings().smtp_ca_file);
   LinkVerifier verifier(
       client, [&workspace](std::string_view key) { return workspace.Lookup(key); },
       [&out](const std::string& line) { out << EscapeLineBreaks(line) << "\n"
@@ -78,16 +66,22 @@ int RunLinksCommand(const std::vector<std::string>& args, std::ostream& out, std
   InterruptGuard interrupts;
   host.OnInterrupt = [&verifier] { verifier.Stop(); };
   host.InterruptText = "Interrupted: the check stops (Ctrl-C again to quit at once)";
-  if (!verifier.Collect(page->html, page->base)) return 0;
+  if (!verifier.Collect(page->html, page->base)) return kExitDone;
   const LinkRunSummary summary = verifier.Verify();
-  return summary.Failed > 0 || summary.Stopped ? kLinksFailed : 0;
+  return summary.Failed > 0 || summary.Stopped ? kExitFailed : kExitDone;
 }
 
-const char* LinksUsage() {
-  return "  tessaline-cli links PROJECT.mlg|FILE.html\n"
-         "                                         every link of the page fetched, one line\n"
-         "                                         per link and per answer; exit 1 when a\n"
-         "                                         link did not answer 2xx\n";
+}  // namespace
+
+void DefineLinksCommand(CommandTree& tree) {
+  CLI::App& command = tree.Add(tree.Root(), "links",
+                               "Every link of a page fetched, one report line per link and per "
+                               "answer; exit 1 when a link did not answer 2xx.");
+  std::string& file = tree.Keep<std::string>();
+  AddArgument(command, "PROJECT.mlg|FILE.html", file,
+              "a project (its HTML version) or an HTML file")
+      ->check(NotEmpty());
+  tree.SetAction(command, [&tree, &file] { return CheckLinks(file, tree.out, tree.err); });
 }
 
 }  // namespace tess

@@ -2,20 +2,15 @@
 // file, its report printed as it is written.
 #pragma once
 
-#include <iosfwd>
-#include <string>
-#include <vector>
-
 namespace tess {
 
-// args are the words after "links": PROJECT.mlg or FILE.html. Prints the verifier's report
-// lines, in the language of the settings; every link is fetched. A page read from a file has
-// its relative links resolved against its folder, so they stay relative. Ctrl-C ends the
-// request under way and the run. Exit codes: 0 every link answered 2xx (or there was none),
-// 1 a link failed or the run was interrupted, 2 the project or file could not be read, 64
-// wrong usage.
-int RunLinksCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+class CommandTree;
 
-const char* LinksUsage();
+// PROJECT.mlg or FILE.html. Prints the verifier's report lines, in the language of the
+// settings; every link is fetched. A page read from a file has its relative links resolved
+// against its folder, so they stay relative. Ctrl-C ends the request under way and the run.
+// Exit codes: 0 every link answered 2xx (or there was none), 1 a link failed or the run was
+// interrupted, 2 the project or file could not be read.
+void DefineLinksCommand(CommandTree& tree);
 
 }  // namespace tess

@@ -2,17 +2,13 @@
 // session does for each recipient, and telling whether a message body is personalised.
 #pragma once
 
-#include <iosfwd>
-#include <string>
-#include <vector>
-
 namespace tess {
 
-// args are the words after "merge". Exit codes: 0 done, 1 the recipients file or the record
-// does not exist, 64 wrong usage.
-int RunMergeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+class CommandTree;
 
-// The usage lines of the merge command, for --help.
-const char* MergeUsage();
+// "--recipients FILE --record N TEXT" prints TEXT with its fields filled from record N;
+// "--personalised TEXT" prints yes or no. Exit codes: 0 done, 1 the recipients file or the
+// record does not exist.
+void DefineMergeCommand(CommandTree& tree);
 
 }  // namespace tess

@@ -1,6 +1,5 @@
 #include "cli/project_command.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <functional>
@@ -8,6 +7,8 @@
 
 #include "app/settings.h"
 #include "app/workspace.h"
+#include "cli/command.h"
+#include "cli/exit_codes.h"
 #include "compose/html_objects.h"
 #include "platform/files.h"
 #include "project/header_fields.h"
@@ -22,19 +23,8 @@ namespace tess {
 
 namespace {
 
-constexpr int kOk = 0;
-constexpr int kNotFound = 1;
-constexpr int kFileError = 2;
-constexpr int kUsage = 64;
-
 // An option that changes the project: it returns "" or the problem it met.
 using Change = std::function<std::string(Project&)>;
-
-// Names typed in a shell are relative to its current folder; the project keeps them absolute
-// so that it finds its files wherever it is opened from.
-std::string Absolute(const std::string& path) {
-  return path.empty() || IsAbsolutePath(path) ? path : CurrentFolder() + path;
-}
 
 bool ParseNumber(const std::string& text, int32_t& number) {
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
@@ -112,17 +102,6 @@ std::string SecurityName(int32_t security) {
   return std::to_string(security);
 }
 
-// Options whose value goes into a header line, where a line break would start another one.
-constexpr std::string_view kOneLineOptions[] = {
-    "--sender-name", "--sender", "--reply-to-name",    "--reply-to",
-    "--to-name",     "--to",     "--subject",          "--smtp-sender",
-    "--charset",     "--id",     "--unsubscribe-mail", "--unsubscribe-web"};
-
-bool TakesOneLine(const std::string& option) {
-  return std::find(std::begin(kOneLineOptions), std::end(kOneLineOptions), option) !=
-         std::end(kOneLineOptions);
-}
-
 // An unsubscribe address with or without "mailto:" (and its "?subject=..."); one with fields
 // is only known when merged.
 std::string UnsubscribeMailProblem(const std::string& value) {
@@ -130,131 +109,185 @@ std::string UnsubscribeMailProblem(const std::string& value) {
   std::string_view address = value;
   if (StartsWithNoCase(address, "mailto:")) address.remove_prefix(7);
   address = address.substr(0, address.find('?'));
-  return IsValidEmail(address, true) ? "" : "not an e-mail address: " + value;
+  return IsValidEmail(address, true) ? "" : "must be an e-mail address, not " + value;
 }
 
 std::string UnsubscribeWebProblem(const std::string& value) {
   if (value.empty() || value.starts_with("{")) return "";
   if (StartsWithNoCase(value, "https://") || StartsWithNoCase(value, "http://")) return "";
-  return "not a web address (https://...): " + value;
+  return "must be a web address (https://...), not " + value;
 }
 
-// Turns the option words into changes; returns the problem, or "" when they make sense.
-std::string ParseChanges(const std::vector<std::string>& args, size_t first,
-                         std::vector<Change>& changes) {
-  for (size_t i = first; i < args.size(); ++i) {
-    const std::string& option = args[i];
-    if (i + 1 >= args.size()) return "missing value after " + option;
-    const std::string value = args[++i];
-    if (TakesOneLine(option) && value.find_first_of("\r\n") != std::string::npos) {
-      return "a line break is not allowed in " + option;
-    }
-    if (option == "--sender-name") {
-      changes.push_back(MailboxPart("From", true, value));
-    } else if (option == "--sender") {
-      changes.push_back(MailboxPart("From", false, value));
-    } else if (option == "--reply-to-name") {
-      changes.push_back(MailboxPart("Reply-To", true, value));
-    } else if (option == "--reply-to") {
-      changes.push_back(MailboxPart("Reply-To", false, value));
-    } else if (option == "--to-name") {
-      changes.push_back(MailboxPart("To", true, value));
-    } else if (option == "--to") {
-      changes.push_back(MailboxPart("To", false, value));
-    } else if (option == "--subject") {
-      changes.push_back([value](Project& p) {
-        p.SetHeaderValue("Subject", value);
-        return std::string();
-      });
-    } else if (option == "--unsubscribe-mail" || option == "--unsubscribe-web") {
-      const bool mail = option == "--unsubscribe-mail";
-      const std::string trimmed = Trim(value);
-      if (std::string problem =
-              mail ? UnsubscribeMailProblem(trimmed) : UnsubscribeWebProblem(trimmed);
-          !problem.empty()) {
-        return problem;
-      }
-      changes.push_back([mail, trimmed](Project& p) {
-        (mail ? p.UnsubscribeMail : p.UnsubscribeWeb) = trimmed;
-        return std::string();
-      });
-    } else if (option == "--text") {
-      changes.push_back(TextBody(Absolute(value)));
-    } else if (option == "--html") {
-      changes.push_back(HtmlPage(Absolute(value)));
-    } else if (option == "--recipients") {
-      changes.push_back(Recipients(Absolute(value)));
-    } else if (option == "--attach") {
-      changes.push_back([value = Absolute(value)](Project& p) -> std::string {
-        if (!FileExists(value)) return "no such file to attach: " + value;
-        AddUnique(p.Attachments, value);
-        return std::string();
-      });
-    } else if (option == "--smtp") {
-      std::string host;
-      int32_t port = 0;
-      if (!SplitServer(value, host, port)) return "not a server or port: " + value;
-      changes.push_back([host, port](Project& p) {
-        p.Smtp.Server = host;
-        if (port > 0) p.Smtp.Port = port;
-        return std::string();
-      });
-    } else if (option == "--smtp-sender") {
-      changes.push_back([value](Project& p) {
-        p.Smtp.Sender = value;
-        return std::string();
-      });
-    } else if (option == "--smtp-user") {
-      changes.push_back([value](Project& p) {
-        p.Smtp.Auth = !value.empty();
-        p.Smtp.Username = value;
-        return std::string();
-      });
-    } else if (option == "--smtp-password-env") {
+// A check of CLI11 made of one of the functions above, on the trimmed value.
+CLI::Validator Checked(std::string (*problem)(const std::string&)) {
+  return CLI::Validator([problem](std::string& text) { return problem(Trim(text)); }, "");
+}
+
+std::string ServerProblem(const std::string& text) {
+  std::string host;
+  int32_t port = 0;
+  return SplitServer(text, host, port)
+             ? ""
+             : "must be HOST or HOST:PORT, the port from 1 to 65535, not " + text;
+}
+
+std::string EnvironmentProblem(const std::string& name) {
+  return std::getenv(name.c_str()) != nullptr ? "" : "must name an environment variable: " + name;
+}
+
+// What a value does to the project.
+using MakeChange = std::function<Change(const std::string& value)>;
+
+Change Setting(std::function<void(Project&)> set) {
+  return [set = std::move(set)](Project& project) {
+    set(project);
+    return std::string();
+  };
+}
+
+// An option of "project new" and "project set".
+struct Field {
+  const char* name;
+  const char* value_name;
+  const char* description;
+  MakeChange change;
+  std::vector<CLI::Validator> checks;
+  bool repeatable = false;  // every value counts; else the last one
+};
+
+std::vector<Field> Fields() {
+  const auto header = [](const char* name) {
+    return [name](const std::string& value) {
+      return Setting([name, value](Project& p) { p.SetHeaderValue(name, value); });
+    };
+  };
+  const auto mailbox = [](const char* header, bool name) {
+    return [header, name](const std::string& value) { return MailboxPart(header, name, value); };
+  };
+  const std::vector<CLI::Validator> one_line = {OneLine()};
+  return {
+      {"--sender-name", "NAME", "the sender's name (From)", mailbox("From", true), one_line},
+      {"--sender", "ADDR", "the sender's address (From)", mailbox("From", false), one_line},
+      {"--reply-to-name", "NAME", "the name of the reply address", mailbox("Reply-To", true),
+       one_line},
+      {"--reply-to", "ADDR", "the reply address", mailbox("Reply-To", false), one_line},
+      {"--to-name", "NAME", "the recipient's name, as {Prénom} {Nom}", mailbox("To", true),
+       one_line},
+      {"--to", "ADDR", "the recipient's address, as {Email}", mailbox("To", false), one_line},
+      {"--subject", "TEXT", "the subject", header("Subject"), one_line},
+      {"--text",
+       "FILE",
+       "the text version, from a file (UTF-8, else Windows-1252)",
+       [](const std::string& value) { return TextBody(Absolute(value)); },
+       {}},
+      {"--html",
+       "FILE",
+       "the HTML version, from a page; the local objects it names are embedded",
+       [](const std::string& value) { return HtmlPage(Absolute(value)); },
+       {}},
+      {"--recipients",
+       "FILE",
+       "the recipients file",
+       [](const std::string& value) { return Recipients(Absolute(value)); },
+       {}},
+      {"--attach",
+       "FILE",
+       "a file to attach (may be given several times)",
+       [](const std::string& value) -> Change {
+         return [file = Absolute(value)](Project& p) -> std::string {
+           if (!FileExists(file)) return "no such file to attach: " + file;
+           AddUnique(p.Attachments, file);
+           return std::string();
+         };
+       },
+       {},
+       true},
+      {"--smtp",
+       "HOST[:PORT]",
+       "the SMTP server",
+       [](const std::string& value) {
+         std::string host;
+         int32_t port = 0;
+         SplitServer(value, host, port);
+         return Setting([host, port](Project& p) {
+           p.Smtp.Server = host;
+           if (port > 0) p.Smtp.Port = port;
+         });
+       },
+       {CLI::Validator([](std::string& text) { return ServerProblem(text); }, "")}},
+      {"--smtp-sender", "ADDR", "the envelope sender, where bounces go",
+       [](const std::string& value) {
+         return Setting([value](Project& p) { p.Smtp.Sender = value; });
+       },
+       one_line},
+      {"--smtp-user",
+       "NAME",
+       "the login (empty: no login)",
+       [](const std::string& value) {
+         return Setting([value](Project& p) {
+           p.Smtp.Auth = !value.empty();
+           p.Smtp.Username = value;
+         });
+       },
+       {}},
       // Read from the environment, so that the password stays out of the shell's history.
-      const char* password = std::getenv(value.c_str());
-      if (password == nullptr) return "no environment variable " + value;
-      changes.push_back([password = std::string(password)](Project& p) {
-        p.Smtp.Password = password;
-        return std::string();
-      });
-    } else if (option == "--smtp-security") {
-      const int32_t security = SecurityNamed(value);
-      if (security < 0) return "not a security choice (auto, starttls, tls, none): " + value;
-      changes.push_back([security](Project& p) {
-        p.Smtp.Security = security;
-        return std::string();
-      });
-    } else if (option == "--smtp-timeout") {
-      int32_t seconds = 0;
-      if (!ParseNumber(value, seconds) || seconds <= 0)
-        return "not a time-out in seconds: " + value;
-      changes.push_back([seconds](Project& p) {
-        p.Smtp.Timeout = seconds;
-        return std::string();
-      });
-    } else if (option == "--charset") {
-      changes.push_back([value](Project& p) {
-        p.Charset = value;
-        return std::string();
-      });
-    } else if (option == "--id") {
-      changes.push_back([value](Project& p) {
-        p.SetProjectId(value);
-        return std::string();
-      });
-    } else if (option == "--release") {
-      int32_t release = 0;
-      if (!ParseNumber(value, release) || release < 0) return "not a release number: " + value;
-      changes.push_back([release](Project& p) {
-        p.Release = release;
-        return std::string();
-      });
-    } else {
-      return "unknown option: " + option;
-    }
-  }
-  return "";
+      {"--smtp-password-env",
+       "VARIABLE",
+       "the environment variable that holds the password (kept in the project, which is then "
+       "readable by its owner only)",
+       [](const std::string& value) {
+         return Setting([password = std::string(std::getenv(value.c_str()))](Project& p) {
+           p.Smtp.Password = password;
+         });
+       },
+       {CLI::Validator([](std::string& text) { return EnvironmentProblem(text); }, "")}},
+      {"--smtp-security",
+       "auto|starttls|tls|none",
+       "STARTTLS when offered (auto), always STARTTLS, TLS from the start (port 465), or none",
+       [](const std::string& value) {
+         return Setting(
+             [security = SecurityNamed(value)](Project& p) { p.Smtp.Security = security; });
+       },
+       {OneOf({"auto", "starttls", "tls", "none"})}},
+      {"--smtp-timeout",
+       "SECONDS",
+       "the server's time-out",
+       [](const std::string& value) {
+         return Setting([seconds = std::stoi(value)](Project& p) { p.Smtp.Timeout = seconds; });
+       },
+       {NumberIn(1, INT32_MAX)}},
+      {"--charset", "CHARSET", "the character set of the message, as UTF-8 or ISO-8859-1",
+       [](const std::string& value) { return Setting([value](Project& p) { p.Charset = value; }); },
+       one_line},
+      {"--id", "ID", "the project's identifier",
+       [](const std::string& value) {
+         return Setting([value](Project& p) { p.SetProjectId(value); });
+       },
+       one_line},
+      {"--release",
+       "N",
+       "the release number",
+       [](const std::string& value) {
+         return Setting([release = std::stoi(value)](Project& p) { p.Release = release; });
+       },
+       {NumberIn(0, INT32_MAX)}},
+      {"--unsubscribe-mail",
+       "ADDR",
+       "the unsubscribe address (mailto: and ?subject= allowed; may hold fields, as {Email}); "
+       "gives each message a List-Unsubscribe line",
+       [](const std::string& value) {
+         return Setting([value = Trim(value)](Project& p) { p.UnsubscribeMail = value; });
+       },
+       {OneLine(), Checked(UnsubscribeMailProblem)}},
+      {"--unsubscribe-web",
+       "URL",
+       "the unsubscribe page (https://...; may hold fields); an https page also gives one-click "
+       "unsubscribing",
+       [](const std::string& value) {
+         return Setting([value = Trim(value)](Project& p) { p.UnsubscribeWeb = value; });
+       },
+       {OneLine(), Checked(UnsubscribeWebProblem)}},
+  };
 }
 
 // The values a new project starts from: the user's settings, as the program would use them.
@@ -322,73 +355,101 @@ void PrintProject(std::ostream& out, const Project& p) {
   for (int top : p.History.TopLevel()) PrintHistory(out, p.History, top, 1);
 }
 
-}  // namespace
+enum class Verb { kNew, kSet, kShow };
 
-int RunProjectCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  auto usage = [&](const std::string& problem) {
-    err << "tessaline-cli project: " << problem << "\n" << ProjectUsage();
-    return kUsage;
-  };
-  if (args.size() < 2) return usage("expected new, set or show and a project file");
-  const std::string& verb = args[0];
-  const std::string file = Absolute(args[1]);
-  if (verb != "new" && verb != "set" && verb != "show") return usage("unknown action: " + verb);
-  if (verb == "show" && args.size() > 2) return usage("show takes no options");
+struct ProjectOptions {
+  std::string file;
+  // The values of each option of Fields(), in the same order.
+  std::vector<std::vector<std::string>> values;
+};
+
+// The changes the options make, in the order of Fields().
+std::vector<Change> Changes(const std::vector<Field>& fields, const ProjectOptions& options) {
   std::vector<Change> changes;
-  if (std::string problem = ParseChanges(args, 2, changes); !problem.empty()) {
-    return usage(problem);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const std::vector<std::string>& values = options.values[i];
+    if (values.empty()) continue;
+    if (!fields[i].repeatable) {
+      changes.push_back(fields[i].change(values.back()));
+      continue;
+    }
+    for (const std::string& value : values) changes.push_back(fields[i].change(value));
   }
+  return changes;
+}
 
+int RunProject(Verb verb, const std::string& name, const std::vector<Change>& changes,
+               std::ostream& out, std::ostream& err) {
+  const std::string file = Absolute(name);
   Project project;
   const ProjectDefaults defaults = DefaultsFromSettings();
-  if (verb == "new") {
+  if (verb == Verb::kNew) {
     if (FileExists(file)) {
       err << "tessaline-cli project: " << file << " already exists\n";
-      return kNotFound;
+      return kExitFailed;
     }
     ResetProject(project, defaults);
   } else {
     if (!FileExists(file)) {
       err << "tessaline-cli project: no such project: " << file << "\n";
-      return kNotFound;
+      return kExitFailed;
     }
     const LoadResult loaded = LoadProject(file, project, defaults);
     if (!loaded.status.ok()) {
       err << "tessaline-cli project: cannot read " << file << ": " << loaded.status.message << "\n";
-      return kFileError;
+      return kExitFileError;
     }
   }
-  if (verb == "show") {
+  if (verb == Verb::kShow) {
     PrintProject(out, project);
-    return kOk;
+    return kExitDone;
   }
   for (const Change& change : changes) {
     if (std::string problem = change(project); !problem.empty()) {
       err << "tessaline-cli project: " << problem << "\n";
-      return kNotFound;
+      return kExitFailed;
     }
   }
   const FileStatus saved = SaveProject(file, project, defaults.historyKey);
   if (!saved.ok()) {
     err << "tessaline-cli project: cannot write " << file << ": " << saved.message << "\n";
-    return kFileError;
+    return kExitFileError;
   }
-  return kOk;
+  return kExitDone;
 }
 
-const char* ProjectUsage() {
-  return "  tessaline-cli project new FILE.mlg [OPTIONS]   a new project with these values\n"
-         "  tessaline-cli project set FILE.mlg OPTIONS     change an existing project\n"
-         "  tessaline-cli project show FILE.mlg            every field, one per line, then the\n"
-         "                                         history, indented two spaces per level\n"
-         "    options: --sender-name N --sender A --reply-to-name N --reply-to A --to-name N\n"
-         "             --to A --subject S --text FILE --html FILE --recipients FILE\n"
-         "             --attach FILE (repeatable) --smtp HOST[:PORT] --smtp-sender A\n"
-         "             --smtp-user NAME (empty: no login) --smtp-password-env VARIABLE\n"
-         "             --smtp-security auto|starttls|tls|none --smtp-timeout SECONDS\n"
-         "             --charset C --id ID --release N\n"
-         "             --unsubscribe-mail A --unsubscribe-web https://... (may hold fields,\n"
-         "             like {Email}; each gives messages a List-Unsubscribe line)\n";
+void DefineVerb(CommandTree& tree, CLI::App& project, Verb verb, const char* name,
+                const char* description) {
+  CLI::App& command = tree.Add(project, name, description);
+  ProjectOptions& options = tree.Keep<ProjectOptions>();
+  AddArgument(command, "FILE.mlg", options.file, "the project file");
+  std::vector<Field>& fields = tree.Keep<std::vector<Field>>();
+  if (verb != Verb::kShow) {
+    fields = Fields();
+    options.values.resize(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+      CLI::Option* option = AddValues(command, fields[i].name, options.values[i],
+                                      fields[i].value_name, fields[i].description);
+      for (const CLI::Validator& check : fields[i].checks) option->check(check);
+    }
+  }
+  tree.SetAction(command, [&tree, verb, &options, &fields] {
+    return RunProject(verb, options.file, Changes(fields, options), tree.out, tree.err);
+  });
+}
+
+}  // namespace
+
+void DefineProjectCommand(CommandTree& tree) {
+  CLI::App& project =
+      tree.Add(tree.Root(), "project", "Makes, changes and shows project files (.mlg).");
+  DefineVerb(tree, project, Verb::kNew, "new",
+             "A new project, from the values of the settings and those of the options; an "
+             "existing file is never replaced.");
+  DefineVerb(tree, project, Verb::kSet, "set", "Changes the values the options name.");
+  DefineVerb(tree, project, Verb::kShow, "show",
+             "Every field of a project, one per line, then its history, indented two spaces per "
+             "level.");
 }
 
 }  // namespace tess

@@ -2,16 +2,17 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <istream>
 #include <iterator>
 #include <optional>
 #include <ostream>
 
-#include "util/text_tools.h"
+#include "cli/command.h"
+#include "cli/exit_codes.h"
 #include "platform/files.h"
 #include "store/qdb.h"
+#include "util/text_tools.h"
 
 namespace tess {
 
@@ -35,23 +36,31 @@ std::string Hex(const std::string& bytes) {
   return out;
 }
 
-struct Command {
-  const std::vector<std::string>& args;
+// The words of a qdb command line; each verb reads those it defines.
+struct QdbOptions {
+  std::string file;
+  std::string key;
+  std::string source;  // put: "" or "-" for standard input
+  std::string text;    // set: one of the three
+  int32_t number = 0;
+  int32_t flag = 0;
+  const CLI::Option* text_option = nullptr;
+  const CLI::Option* int_option = nullptr;
+  const CLI::Option* bool_option = nullptr;
+};
+
+struct Qdb {
+  const QdbOptions& options;
   std::istream& in;
   std::ostream& out;
   std::ostream& err;
 
-  int Usage(const std::string& problem) const {
-    err << "tessaline-cli qdb: " << problem << "\n" << QdbUsage();
-    return kQdbUsage;
-  }
-
   // Opens the store for a command that only reads: a missing file is reported, not created, and
   // closing writes nothing back.
   bool OpenForReading(TQDB& store) const {
-    std::string container = ExistingContainer(args[1]);
+    std::string container = ExistingContainer(options.file);
     if (container.empty()) {
-      err << "tessaline-cli qdb: no such store: " << args[1] << "\n";
+      err << "tessaline-cli qdb: no such store: " << options.file << "\n";
       return false;
     }
     store.SetReadOnly(true);
@@ -61,157 +70,155 @@ struct Command {
 
   int List() const {
     TQDB store;
-    if (!OpenForReading(store)) return kQdbNotFound;
+    if (!OpenForReading(store)) return kExitFailed;
     for (int index = 0; index < store.RecordCount(); ++index) {
       store.MoveTo(index);
       out << store.ItemKey() << '\t' << store.RecordSize() << '\n';
     }
     store.Close();
-    return kQdbOk;
+    return kExitDone;
   }
 
   int Settings() const {
     TQDB store;
-    if (!OpenForReading(store)) return kQdbNotFound;
+    if (!OpenForReading(store)) return kExitFailed;
     for (const std::string& key : store.SettingKeys()) {
       out << key << '\t' << DescribeSettingBody(store.ReadSettingBody(key)) << '\n';
     }
     store.Close();
-    return kQdbOk;
+    return kExitDone;
   }
 
   int Get() const {
     TQDB store;
-    if (!OpenForReading(store)) return kQdbNotFound;
-    if (!store.SeekKey(args[2])) {
-      err << "tessaline-cli qdb: no record " << args[2] << " in " << store.FileName() << "\n";
-      return kQdbNotFound;
+    if (!OpenForReading(store)) return kExitFailed;
+    if (!store.SeekKey(options.key)) {
+      err << "tessaline-cli qdb: no record " << options.key << " in " << store.FileName() << "\n";
+      return kExitFailed;
     }
     std::string body = store.ReadRecord();
     out.write(body.data(), static_cast<std::streamsize>(body.size()));
     store.Close();
-    return kQdbOk;
+    return kExitDone;
   }
 
   int Put() const {
     std::string body;
-    if (args.size() == 3 || args[3] == "-") {
+    if (options.source.empty() || options.source == "-") {
       body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     } else {
-      std::optional<std::string> file = ReadWholeFile(args[3]);
+      std::optional<std::string> file = ReadWholeFile(options.source);
       if (!file) {
-        err << "tessaline-cli qdb: cannot read " << args[3] << ": " << std::strerror(errno) << "\n";
-        return kQdbNotFound;
+        err << "tessaline-cli qdb: cannot read " << options.source << ": " << std::strerror(errno)
+            << "\n";
+        return kExitFailed;
       }
       body = std::move(*file);
     }
     TQDB store;
-    store.SetFileName(args[1]);
-    store.WriteText(args[2], body);
+    store.SetFileName(options.file);
+    store.WriteText(options.key, body);
     store.Close();
-    return kQdbOk;
+    return kExitDone;
   }
 
   int Delete() const {
     TQDB store;
-    if (ExistingContainer(args[1]).empty()) {
-      err << "tessaline-cli qdb: no such store: " << args[1] << "\n";
-      return kQdbNotFound;
+    if (ExistingContainer(options.file).empty()) {
+      err << "tessaline-cli qdb: no such store: " << options.file << "\n";
+      return kExitFailed;
     }
-    store.SetFileName(args[1]);
-    if (!store.SeekKey(args[2])) {
-      err << "tessaline-cli qdb: no record " << args[2] << " in " << store.FileName() << "\n";
-      return kQdbNotFound;
+    store.SetFileName(options.file);
+    if (!store.SeekKey(options.key)) {
+      err << "tessaline-cli qdb: no record " << options.key << " in " << store.FileName() << "\n";
+      return kExitFailed;
     }
     store.DeleteRecord();
     store.Close();
-    return kQdbOk;
+    return kExitDone;
   }
 
   int Set() const {
-    const std::string& kind = args[3];
-    const std::string& value = args[4];
-    std::optional<int32_t> number;
-    if (kind == "--int" || kind == "--bool") {
-      char* end = nullptr;
-      errno = 0;
-      long long parsed = std::strtoll(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0' || errno != 0 || parsed < INT32_MIN || parsed > INT32_MAX) {
-        return Usage("not a number: " + value);
-      }
-      if (kind == "--bool" && parsed != 0 && parsed != 1) return Usage("--bool takes 0 or 1");
-      number = static_cast<int32_t>(parsed);
-    } else if (kind != "--text") {
-      return Usage("set takes --text T, --int N or --bool 0|1");
-    }
+    const int given = static_cast<int>(options.text_option->count() > 0) +
+                      static_cast<int>(options.int_option->count() > 0) +
+                      static_cast<int>(options.bool_option->count() > 0);
+    if (given != 1) throw UsageError("set takes one of --text T, --int N or --bool 0|1");
     TQDB store;
-    store.SetFileName(args[1]);
-    if (kind == "--text") {
-      store.WriteSettingText(args[2], value);
-    } else if (kind == "--int") {
-      store.WriteSettingInt(args[2], *number);
+    store.SetFileName(options.file);
+    if (options.text_option->count() > 0) {
+      store.WriteSettingText(options.key, options.text);
+    } else if (options.int_option->count() > 0) {
+      store.WriteSettingInt(options.key, options.number);
     } else {
-      store.WriteSettingBool(args[2], *number == 1);
+      store.WriteSettingBool(options.key, options.flag == 1);
     }
     store.Close();
-    return kQdbOk;
+    return kExitDone;
   }
 
   int Compact() const {
-    if (ExistingContainer(args[1]).empty()) {
-      err << "tessaline-cli qdb: no such store: " << args[1] << "\n";
-      return kQdbNotFound;
+    if (ExistingContainer(options.file).empty()) {
+      err << "tessaline-cli qdb: no such store: " << options.file << "\n";
+      return kExitFailed;
     }
     TQDB store;
-    store.SetFileName(args[1]);
+    store.SetFileName(options.file);
     store.Compact();
     store.Close();
-    return kQdbOk;
+    return kExitDone;
   }
+};
 
-  int Run() const {
-    struct Verb {
-      const char* name;
-      size_t min_words, max_words;  // words after "qdb", the verb included
-      int (*run)(const Command&);
-    };
-    static const Verb kVerbs[] = {
-        {"ls", 2, 2, [](const Command& c) { return c.List(); }},
-        {"settings", 2, 2, [](const Command& c) { return c.Settings(); }},
-        {"get", 3, 3, [](const Command& c) { return c.Get(); }},
-        {"put", 3, 4, [](const Command& c) { return c.Put(); }},
-        {"del", 3, 3, [](const Command& c) { return c.Delete(); }},
-        {"set", 5, 5, [](const Command& c) { return c.Set(); }},
-        {"compact", 2, 2, [](const Command& c) { return c.Compact(); }},
-    };
-    if (args.empty()) return Usage("missing command");
-    for (const Verb& verb : kVerbs) {
-      if (args[0] != verb.name) continue;
-      if (args.size() < verb.min_words || args.size() > verb.max_words) {
-        return Usage(std::string("wrong number of arguments for ") + verb.name);
-      }
-      try {
-        return verb.run(*this);
-      } catch (const EQDBError& error) {
-        err << "tessaline-cli qdb: " << error.what() << "\n";
-        return kQdbStoreError;
-      }
-    }
-    return Usage("unknown command: " + args[0]);
-  }
+struct Verb {
+  const char* name;
+  const char* description;
+  bool key;  // takes FILE KEY, else FILE alone
+  int (Qdb::*run)() const;
+};
+
+constexpr Verb kVerbs[] = {
+    {"ls", "One line per record: key, TAB, body size.", false, &Qdb::List},
+    {"settings", "One line per setting: key, TAB, typed value (text:, bool:, int: or hex:).", false,
+     &Qdb::Settings},
+    {"get", "The record's body on standard output.", true, &Qdb::Get},
+    {"put", "Stores a file (or standard input) as the record KEY.", true, &Qdb::Put},
+    {"del", "Deletes a record.", true, &Qdb::Delete},
+    {"set", "Writes a setting: a text, a number or a yes/no value.", true, &Qdb::Set},
+    {"compact", "Reclaims the space of replaced and deleted bodies.", false, &Qdb::Compact},
 };
 
 }  // namespace
 
-const char* QdbUsage() {
-  return "  tessaline-cli qdb ls FILE              one line per record: key, TAB, body size\n"
-         "  tessaline-cli qdb settings FILE        one line per setting: key, TAB, typed value\n"
-         "  tessaline-cli qdb get FILE KEY         the record's body on standard output\n"
-         "  tessaline-cli qdb put FILE KEY [SOURCE|-]  store a file (or standard input) as KEY\n"
-         "  tessaline-cli qdb del FILE KEY         delete a record\n"
-         "  tessaline-cli qdb set FILE KEY --text T|--int N|--bool 0|1   write a setting\n"
-         "  tessaline-cli qdb compact FILE         reclaim the space of replaced and deleted "
-         "bodies\n";
+void DefineQdbCommand(CommandTree& tree) {
+  CLI::App& qdb = tree.Add(tree.Root(), "qdb",
+                           "Looks into and edits any record-store file of the program (.db, "
+                           ".QDB, .mlg).");
+  for (const Verb& verb : kVerbs) {
+    CLI::App& command = tree.Add(qdb, verb.name, verb.description);
+    QdbOptions& options = tree.Keep<QdbOptions>();
+    AddArgument(command, "FILE", options.file, "the store");
+    if (verb.key) AddArgument(command, "KEY", options.key, "the record's key (case ignored)");
+    if (verb.run == &Qdb::Put) {
+      command
+          .add_option("SOURCE|-", options.source, "the file to store; - or none: standard input")
+          ->type_name("SOURCE|-");
+    }
+    if (verb.run == &Qdb::Set) {
+      options.text_option = AddValue(command, "--text", options.text, "T", "a text");
+      options.int_option = AddValue(command, "--int", options.number, "N", "a 32-bit number")
+                               ->check(NumberIn(INT32_MIN, INT32_MAX));
+      options.bool_option = AddValue(command, "--bool", options.flag, "0|1", "no (0) or yes (1)")
+                                ->check(OneOf({"0", "1"}));
+    }
+    tree.SetAction(command, [&tree, &verb, &options] {
+      try {
+        return (Qdb{options, tree.in, tree.out, tree.err}.*verb.run)();
+      } catch (const EQDBError& error) {
+        tree.err << "tessaline-cli qdb: " << error.what() << "\n";
+        return static_cast<int>(kExitFileError);
+      }
+    });
+  }
 }
 
 std::string DescribeSettingBody(const std::string& body) {
@@ -225,11 +232,6 @@ std::string DescribeSettingBody(const std::string& body) {
     return "int:" + std::to_string(static_cast<int32_t>(value));
   }
   return "hex:" + Hex(body);
-}
-
-int RunQdbCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-                  std::ostream& err) {
-  return Command{args, in, out, err}.Run();
 }
 
 }  // namespace tess

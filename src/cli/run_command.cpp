@@ -5,6 +5,8 @@
 
 #include "app/workspace.h"
 #include "cli/cli_host.h"
+#include "cli/command.h"
+#include "cli/exit_codes.h"
 #include "cli/session_output.h"
 #include "platform/files.h"
 #include "session/batch_file.h"
@@ -13,27 +15,18 @@ namespace tess {
 
 namespace {
 
-constexpr int kNotLoaded = 1;
-constexpr int kUsage = 64;
-
 int BatchExitCode(const Workspace::BatchOutcome& batch) {
-  if (!batch.ran || !batch.projectLoaded || !batch.recipientsFound) return kNotLoaded;
+  if (!batch.ran || !batch.projectLoaded || !batch.recipientsFound) return kExitFailed;
   return SessionExitCode(batch.worstSession);
 }
 
-}  // namespace
-
-int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 1 || args[0].starts_with("-")) {
-    err << "tessaline-cli run: expected FILE.sbb\n" << RunUsage();
-    return kUsage;
-  }
+int RunBatch(const std::string& name, std::ostream& out, std::ostream& err) {
   // Start resolves a relative name against the program folder; the shell's is meant here.
-  const std::string file = IsAbsolutePath(args[0]) ? args[0] : CurrentFolder() + args[0];
+  const std::string file = Absolute(name);
   const std::optional<BatchPlan> plan = FileExists(file) ? ReadBatchFile(file) : std::nullopt;
   if (!plan) {
-    err << "tessaline-cli run: no such batch file: " << args[0] << "\n";
-    return kNotLoaded;
+    err << "tessaline-cli run: no such batch file: " << name << "\n";
+    return kExitFailed;
   }
   // The workspace opens the batch's project itself: what its history held before comes from
   // the file.
@@ -85,12 +78,17 @@ int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::
   return BatchExitCode(workspace.LastBatch());
 }
 
-const char* RunUsage() {
-  return "  tessaline-cli run FILE.sbb              run a batch file (Project=, Recipients=,\n"
-         "                                         Log=, Resume=, Actions=Test;Send N;Quit)\n"
-         "                                         as the program does when started with it;\n"
-         "                                         prints the history lines added, the log\n"
-         "                                         file and the history report\n";
+}  // namespace
+
+void DefineRunCommand(CommandTree& tree) {
+  CLI::App& command = tree.Add(
+      tree.Root(), "run",
+      "Runs a batch file (Project=, Recipients=, Log=, Resume=, Actions=Test;Send N;Quit) as the "
+      "program does when started with it; prints the history lines added, the log file and the "
+      "history report.");
+  std::string& file = tree.Keep<std::string>();
+  AddArgument(command, "FILE.sbb", file, "the batch file");
+  tree.SetAction(command, [&tree, &file] { return RunBatch(file, tree.out, tree.err); });
 }
 
 }  // namespace tess

@@ -1,140 +1,91 @@
 #include "cli/send_command.h"
 
-#include <charconv>
-#include <optional>
+#include <cstdint>
 #include <ostream>
 
 #include "app/workspace.h"
 #include "cli/cli_host.h"
+#include "cli/command.h"
+#include "cli/exit_codes.h"
 #include "cli/session_output.h"
 #include "platform/files.h"
-#include "platform/settings_tree.h"
+#include "platform/ini_file.h"
 
 namespace tess {
 
 namespace {
 
-constexpr int kNotLoaded = 1;
-constexpr int kUsage = 64;
-
 struct SendOptions {
   std::string project;
   std::string recipients;
   std::string log;
-  std::optional<int32_t> limit;
-  std::optional<int32_t> testCount;
-  bool resume = false;
+  int32_t limit = -1;       // -1: that of the settings
+  int32_t testCount = 0;    // 0: no test
   std::string resumeAfter;  // empty with resume: the project's saved address
   bool listUncertain = false;
   bool retryUncertain = false;
+  const CLI::Option* resume = nullptr;
+  bool Resume() const { return resume->count() > 0; }
 };
 
-std::string Absolute(const std::string& path) {
-  return path.empty() || IsAbsolutePath(path) ? path : CurrentFolder() + path;
-}
-
-// The value of an option taking a number in [low, high], or "" and the problem.
-std::string ParseNumber(const std::string& option, const std::string& text, int32_t low,
-                        int32_t high, std::optional<int32_t>& number) {
-  int32_t value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
-    return option + " takes a number from " + std::to_string(low) + " to " + std::to_string(high) +
-           ": " + text;
-  }
-  number = value;
-  return "";
-}
-
-std::string ParseOptions(const std::vector<std::string>& args, SendOptions& options) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& word = args[i];
-    const bool has_value = i + 1 < args.size();
-    std::string problem;
-    if (word == "--recipients" && has_value) {
-      options.recipients = args[++i];
-    } else if (word == "--log" && has_value) {
-      options.log = args[++i];
-    } else if (word == "--limit" && has_value) {
-      problem = ParseNumber(word, args[++i], 0, 100000, options.limit);
-    } else if (word == "--test-count" && has_value) {
-      problem = ParseNumber(word, args[++i], 1, 10, options.testCount);
-    } else if (word == "--uncertain") {
-      options.listUncertain = true;
-    } else if (word == "--retry-uncertain") {
-      options.retryUncertain = true;
-    } else if (word == "--resume") {
-      options.resume = true;
-      // The address is optional: a following option is not one.
-      if (has_value && !args[i + 1].starts_with("--")) options.resumeAfter = args[++i];
-    } else if (word.starts_with("-") || !options.project.empty()) {
-      problem = "unexpected " + word;
-    } else {
-      options.project = word;
-    }
-    if (!problem.empty()) return problem;
-  }
-  if (options.resume && options.testCount) return "--resume and --test-count exclude each other";
-  const int choices = int{options.resume} + int{options.testCount.has_value()} +
+// The choices that cannot go together; "" when they can.
+std::string ChoiceProblem(const SendOptions& options) {
+  if (options.Resume() && options.testCount > 0)
+    return "--resume and --test-count exclude each other";
+  const int choices = int{options.Resume()} + int{options.testCount > 0} +
                       int{options.listUncertain} + int{options.retryUncertain};
   if ((options.listUncertain || options.retryUncertain) && choices > 1) {
     return "--uncertain and --retry-uncertain go alone (no --resume nor --test-count)";
   }
-  return options.project.empty() ? "PROJECT.mlg is missing" : "";
+  return "";
 }
 
 // The sending page's choice, exactly one of its four buttons.
 void ApplyChoice(const SendOptions& options, Workspace& workspace) {
   TSettings& settings = workspace.settings();
   settings.test1 = false;
-  settings.test2 = options.testCount.has_value();
-  settings.resume = options.resume;
+  settings.test2 = options.testCount > 0;
+  settings.resume = options.Resume();
   settings.send = !settings.test2 && !settings.resume;
-  if (options.testCount) settings.test_count = *options.testCount;
+  if (options.testCount > 0) settings.test_count = options.testCount;
   if (!options.resumeAfter.empty()) workspace.project().ResumeAddress = options.resumeAfter;
-  if (options.limit) settings.max_count = *options.limit;
+  if (options.limit >= 0) settings.max_count = options.limit;
   if (!options.log.empty()) settings.log_file = Absolute(options.log);
 }
 
-}  // namespace
-
-int RunSendCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  SendOptions options;
-  if (std::string problem = ParseOptions(args, options); !problem.empty()) {
-    err << "tessaline-cli send: " << problem << "\n" << SendUsage();
-    return kUsage;
-  }
+int Send(const SendOptions& options, std::ostream& out, std::ostream& err) {
+  if (std::string problem = ChoiceProblem(options); !problem.empty()) throw UsageError(problem);
   const std::string project = Absolute(options.project);
   if (!FileExists(project)) {
     err << "tessaline-cli send: no such project: " << options.project << "\n";
-    return kNotLoaded;
+    return kExitFailed;
   }
   const std::string recipients = Absolute(options.recipients);
   if (!recipients.empty() && !FileExists(recipients)) {
     err << "tessaline-cli send: no such recipients file: " << options.recipients << "\n";
-    return kNotLoaded;
+    return kExitFailed;
   }
   CliHost host(err);
   Workspace workspace(host);
   workspace.LoadEnvironment();
-  if (!workspace.OpenProjectFile(project)) return kNotLoaded;
+  if (!workspace.OpenProjectFile(project)) return kExitFailed;
   if (!recipients.empty()) {
     workspace.recipients().SetRecipientsFile(recipients, false, -1, -1);
     workspace.SetDirtyProject();
   }
   if (options.listUncertain) {
     for (const std::string& address : workspace.project().Uncertain) out << address << "\n";
-    return 0;
+    return kExitDone;
   }
   if (options.retryUncertain && workspace.project().Uncertain.empty()) {
     err << "tessaline-cli send: the project holds no uncertain delivery to send again\n";
-    return 0;
+    return kExitDone;
   }
   ApplyChoice(options, workspace);
-  if (options.resume && workspace.project().ResumeAddress.empty()) {
+  if (options.Resume() && workspace.project().ResumeAddress.empty()) {
     err << "tessaline-cli send: the project holds no address to resume after: give one with "
            "--resume ADDRESS\n";
-    return kNotLoaded;
+    return kExitFailed;
   }
 
   const int history_before = workspace.project().History.Count();
@@ -153,23 +104,36 @@ int RunSendCommand(const std::vector<std::string>& args, std::ostream& out, std:
   return SessionExitCode(end);
 }
 
-const char* SendUsage() {
-  return "  tessaline-cli send PROJECT.mlg [--recipients FILE] [--limit N] [--resume [ADDR]]\n"
-         "        [--log FILE] [--test-count N]\n"
-         "                                         a sending session: the whole file, at most\n"
-         "                                         N messages (0 = all), after ADDR (or the\n"
-         "                                         project's resume point), or a test on the\n"
-         "                                         first N (1-10) addresses; prints the\n"
-         "                                         history lines added, the log file, the\n"
-         "                                         history report and how far it got; Ctrl-C\n"
-         "                                         or SIGTERM stops after the message under\n"
-         "                                         way (exit 4), and --resume goes on from there\n"
-         "  tessaline-cli send PROJECT.mlg --uncertain\n"
-         "                                         the addresses whose delivery is uncertain\n"
-         "                                         (connection lost after the message was\n"
-         "                                         sent), one per line; never re-sent unless\n"
-         "  tessaline-cli send PROJECT.mlg --retry-uncertain [--log FILE]\n"
-         "                                         sends them again, on purpose\n";
+}  // namespace
+
+void DefineSendCommand(CommandTree& tree) {
+  CLI::App& command = tree.Add(
+      tree.Root(), "send",
+      "A sending session of a project: the whole list, at most N messages, after an address, "
+      "or a test on the first addresses; its progress on standard error, then the history lines "
+      "added, the log file, the history report and how far it got. Ctrl-C, SIGTERM or SIGHUP "
+      "stops after the message under way (exit 4), and --resume goes on from there; a second "
+      "Ctrl-C quits at once. --uncertain lists the addresses whose delivery is uncertain "
+      "(connection lost after the message was sent), never sent again unless "
+      "--retry-uncertain.");
+  SendOptions& options = tree.Keep<SendOptions>();
+  AddArgument(command, "PROJECT.mlg", options.project, "the project");
+  AddValue(command, "--recipients", options.recipients, "FILE",
+           "send to this recipients file instead of the project's");
+  AddValue(command, "--limit", options.limit, "N", "at most N messages (0: all)")
+      ->check(NumberIn(0, 100000));
+  options.resume = AddValue(command, "--resume", options.resumeAfter, "ADDR",
+                            "go on after ADDR, or after the project's resume point")
+                       ->expected(0, 1);
+  AddValue(command, "--log", options.log, "FILE", "the log file of this session");
+  AddValue(command, "--test-count", options.testCount, "N",
+           "a test on the first N addresses (1 to 10)")
+      ->check(NumberIn(1, 10));
+  AddFlag(command, "--uncertain", options.listUncertain,
+          "list the uncertain deliveries, one per line, and send nothing");
+  AddFlag(command, "--retry-uncertain", options.retryUncertain,
+          "send the uncertain deliveries again, on purpose");
+  tree.SetAction(command, [&tree, &options] { return Send(options, tree.out, tree.err); });
 }
 
 }  // namespace tess

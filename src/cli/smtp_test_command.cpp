@@ -1,10 +1,13 @@
 #include "cli/smtp_test_command.h"
 
+#include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <ostream>
+#include <utility>
 
 #include "app/resources.h"
+#include "cli/command.h"
+#include "cli/exit_codes.h"
 #include "compose/mime_encoding.h"
 #include "compose/rfc822_date.h"
 #include "platform/files.h"
@@ -17,48 +20,21 @@ namespace tess {
 
 namespace {
 
+constexpr std::pair<const char*, int> kSecurities[] = {
+    {"auto", ssAuto}, {"starttls", ssStartTls}, {"tls", ssTls}, {"none", ssNone}};
+
 struct SmtpTestOptions {
-  std::string server, from, to, user, password_variable, ca_file, message_file, timeout;
-  int security = ssAuto;
+  std::string server, from, to, user, password_variable, ca_file, message_file;
+  std::string security = "auto";
+  int32_t timeout = -1;  // -1: the default of the client
   bool strict_loopback = false;
 };
 
-std::string ParseOptions(const std::vector<std::string>& args, SmtpTestOptions& options) {
-  const std::map<std::string, int> securities = {
-      {"auto", ssAuto}, {"starttls", ssStartTls}, {"tls", ssTls}, {"none", ssNone}};
-  const std::map<std::string, std::string*> texts = {{"--server", &options.server},
-                                                     {"--from", &options.from},
-                                                     {"--to", &options.to},
-                                                     {"--user", &options.user},
-                                                     {"--password-env", &options.password_variable},
-                                                     {"--ca-file", &options.ca_file},
-                                                     {"--message", &options.message_file},
-                                                     {"--timeout", &options.timeout}};
-  for (size_t i = 0; i < args.size(); i += 2) {
-    if (args[i] == "--strict-loopback") {
-      options.strict_loopback = true;
-      --i;
-      continue;
-    }
-    if (i + 1 >= args.size()) return "missing value after " + args[i];
-    const std::string& value = args[i + 1];
-    if (args[i] == "--security") {
-      auto found = securities.find(value);
-      if (found == securities.end()) return "--security takes auto, starttls, tls or none";
-      options.security = found->second;
-    } else if (auto text = texts.find(args[i]); text != texts.end()) {
-      *text->second = value;
-    } else {
-      return "unknown option: " + args[i];
-    }
+int SecurityNamed(const std::string& name) {
+  for (const auto& [choice, value] : kSecurities) {
+    if (name == choice) return value;
   }
-  if (options.server.empty() || options.from.empty() || options.to.empty()) {
-    return "--server, --from and --to are required";
-  }
-  if (!options.user.empty() && options.password_variable.empty()) {
-    return "--user needs --password-env VARIABLE (the password is never typed on the line)";
-  }
-  return "";
+  return ssAuto;
 }
 
 // A short message that says what it is, for a test without a message of the user's.
@@ -84,20 +60,18 @@ std::string WithCrLf(const std::string& text) {
   return out;
 }
 
-}  // namespace
-
-int RunSmtpTestCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  SmtpTestOptions options;
-  if (std::string problem = ParseOptions(args, options); !problem.empty()) {
-    err << "tessaline-cli smtp-test: " << problem << "\n" << SmtpTestUsage();
-    return 64;
+int SmtpTest(const SmtpTestOptions& options, std::ostream& out, std::ostream& err) {
+  if (!options.user.empty() && options.password_variable.empty()) {
+    throw UsageError(
+        "--user needs --password-env VARIABLE (the password is never typed on the "
+        "line)");
   }
   std::string message = TestMessage(options);
   if (!options.message_file.empty()) {
     std::optional<std::string> bytes = ReadWholeFile(options.message_file);
     if (!bytes) {
       err << "tessaline-cli smtp-test: cannot read " << options.message_file << "\n";
-      return 1;
+      return kExitFailed;
     }
     message = WithCrLf(*bytes);
   }
@@ -106,7 +80,7 @@ int RunSmtpTestCommand(const std::vector<std::string>& args, std::ostream& out, 
   TLanguageStore texts;
   texts.OpenFromSettings();
 
-  TSmtpSetup setup;
+  SmtpSettings setup;
   setup.Server = options.server;
   setup.Sender = options.from;
   setup.Auth = !options.user.empty();
@@ -115,8 +89,8 @@ int RunSmtpTestCommand(const std::vector<std::string>& args, std::ostream& out, 
       setup.Auth && password != nullptr) {
     setup.Password = password;
   }
-  setup.Security = options.security;
-  if (!options.timeout.empty()) setup.Timeout = std::atoi(options.timeout.c_str());
+  setup.Security = SecurityNamed(options.security);
+  if (options.timeout >= 0) setup.Timeout = options.timeout;
 
   TSPAM spam;
   spam.Setup(setup);
@@ -134,23 +108,42 @@ int RunSmtpTestCommand(const std::vector<std::string>& args, std::ostream& out, 
     spam.Close();
   } catch (const ESpamError& error) {
     err << "tessaline-cli smtp-test: " << error.what() << "\n";
-    return 1;
+    return kExitFailed;
   }
   if (recipients[0].State != spDelivered) {
     err << "tessaline-cli smtp-test: the server refused " << options.to << "\n";
-    return 1;
+    return kExitFailed;
   }
   out << "delivered to " << options.to << "\n";
-  return 0;
+  return kExitDone;
 }
 
-const char* SmtpTestUsage() {
-  return "  tessaline-cli smtp-test --server HOST[:PORT] --from ADDR --to ADDR\n"
-         "        [--user U --password-env VAR] [--security auto|starttls|tls|none]\n"
-         "        [--ca-file FILE] [--message FILE.eml] [--timeout SECONDS]\n"
-         "        [--strict-loopback]  (a local relay gets no password in clear either)\n"
-         "                                         send one message and show the exchange;\n"
-         "                                         exit 0 only when it was delivered\n";
+}  // namespace
+
+void DefineSmtpTestCommand(CommandTree& tree) {
+  CLI::App& command = tree.Add(tree.Root(), "smtp-test",
+                               "Sends one message through a server and shows the exchange; exit "
+                               "0 only when it was delivered.");
+  SmtpTestOptions& options = tree.Keep<SmtpTestOptions>();
+  AddValue(command, "--server", options.server, "HOST[:PORT]", "the server")->required();
+  AddValue(command, "--from", options.from, "ADDR", "the envelope sender")->required();
+  AddValue(command, "--to", options.to, "ADDR", "the recipient")->required();
+  AddValue(command, "--user", options.user, "U", "the login; needs --password-env");
+  AddValue(command, "--password-env", options.password_variable, "VAR",
+           "the environment variable that holds the password (never typed on the line)");
+  AddValue(command, "--security", options.security, "auto|starttls|tls|none",
+           "STARTTLS when offered (auto, the default), always STARTTLS, TLS from the start, or "
+           "none")
+      ->check(OneOf({"auto", "starttls", "tls", "none"}));
+  AddValue(command, "--ca-file", options.ca_file, "FILE",
+           "the certificates to trust, in PEM, instead of the system's");
+  AddValue(command, "--message", options.message_file, "FILE.eml",
+           "the message to send (default: a short test message)");
+  AddValue(command, "--timeout", options.timeout, "SECONDS", "the server's time-out")
+      ->check(NumberIn(0, INT32_MAX));
+  AddFlag(command, "--strict-loopback", options.strict_loopback,
+          "a local relay gets no password in clear either");
+  tree.SetAction(command, [&tree, &options] { return SmtpTest(options, tree.out, tree.err); });
 }
 
 }  // namespace tess

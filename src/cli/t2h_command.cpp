@@ -7,6 +7,8 @@
 
 #include "app/workspace.h"
 #include "cli/cli_host.h"
+#include "cli/command.h"
+#include "cli/exit_codes.h"
 #include "content/style_file.h"
 #include "content/text_to_html.h"
 #include "platform/files.h"
@@ -31,13 +33,8 @@ struct Options {
   std::string text_file;
   std::string style_file;
   std::string output;
-  std::vector<Mark> marks;
+  std::vector<std::string> marks;  // START:LENGTH:STYLE, checked
 };
-
-int Usage(const std::string& problem, std::ostream& err) {
-  err << "tessaline-cli t2h: " << problem << "\n" << T2hUsage();
-  return kT2hUsage;
-}
 
 std::optional<int> PositiveNumber(std::string_view text) {
   int value = 0;
@@ -68,29 +65,10 @@ std::optional<Mark> ParseMark(std::string_view word) {
   return Mark{*start, *length, *style};
 }
 
-// Parses args into options; returns an error text, empty when they make sense.
-std::string ParseOptions(const std::vector<std::string>& args, Options& options) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const bool takes_value = arg == "--style" || arg == "--mark" || arg == "-o";
-    if (takes_value && i + 1 >= args.size()) return arg + " needs a value";
-    if (arg == "--style") {
-      options.style_file = args[++i];
-    } else if (arg == "-o") {
-      options.output = args[++i];
-    } else if (arg == "--mark") {
-      std::optional<Mark> mark = ParseMark(args[++i]);
-      if (!mark) return "bad --mark (START:LENGTH:STYLE): " + args[i];
-      options.marks.push_back(std::move(*mark));
-    } else if (arg.starts_with("-") && arg != "-") {
-      return "unknown option: " + arg;
-    } else if (options.text_file.empty()) {
-      options.text_file = arg;
-    } else {
-      return "more than one TEXTFILE";
-    }
-  }
-  return options.text_file.empty() ? "missing TEXTFILE" : "";
+// The check of a --mark value, as written.
+std::string MarkProblem(const std::string& word) {
+  return ParseMark(word) ? ""
+                         : "must be START:LENGTH:STYLE (from 1; a text style or none), not " + word;
 }
 
 // The file as the converter sees it: UTF-8 with CR LF line ends.
@@ -116,11 +94,12 @@ std::vector<size_t> CharacterOffsets(std::string_view text) {
   return offsets;
 }
 
-bool ApplyMarks(TextToHtml& converter, const std::vector<Mark>& marks, std::ostream& err) {
-  if (marks.empty()) return true;
+bool ApplyMarks(TextToHtml& converter, const std::vector<std::string>& words, std::ostream& err) {
+  if (words.empty()) return true;
   const std::vector<size_t> offsets = CharacterOffsets(converter.Text());
   const size_t characters = offsets.size() - 1;
-  for (const Mark& mark : marks) {
+  for (const std::string& word : words) {
+    const Mark mark = *ParseMark(word);
     const size_t first = static_cast<size_t>(mark.start) - 1;
     const size_t end = first + static_cast<size_t>(mark.length);
     if (end > characters) {
@@ -172,43 +151,48 @@ bool WriteOutput(const Options& options, const std::string& html, std::ostream& 
   return false;
 }
 
-}  // namespace
-
-std::string T2hUsage() {
-  return "  tessaline-cli t2h TEXTFILE [--style FILE.sty] [--mark START:LENGTH:STYLE]... "
-         "[-o OUT.html]\n"
-         "                                         convert a text to HTML: links, rules, title,\n"
-         "                                         ps and unsubscribe lines detected; each mark\n"
-         "                                         styles characters START..START+LENGTH-1\n"
-         "                                         (code points from 1; STYLE title, Subtitle,\n"
-         "                                         Highlight, Signature, Post-scriptum,\n"
-         "                                         Unsubscribe, or Aucun/none to remove)\n";
-}
-
-int RunT2hCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  Options options;
-  if (const std::string problem = ParseOptions(args, options); !problem.empty()) {
-    return Usage(problem, err);
-  }
+int Convert(const Options& options, std::ostream& out, std::ostream& err) {
   const std::optional<std::string> bytes =
       FileExists(options.text_file) ? ReadWholeFile(options.text_file) : std::nullopt;
   if (!bytes) {
     err << "tessaline-cli t2h: cannot read " << options.text_file << "\n";
-    return kT2hFileError;
+    return kExitFailed;
   }
   if (bytes->size() > kLargestText) {
     err << "tessaline-cli t2h: " << options.text_file << " is too large (1 GiB at most)\n";
-    return kT2hFileError;
+    return kExitFailed;
   }
   std::optional<StyleSections> sections = ReadStyle(options.style_file, err);
-  if (!sections) return kT2hFileError;
+  if (!sections) return kExitFailed;
 
   TextToHtml converter;
   converter.SetText(ConverterText(*bytes), UnsubscribePhrases(err));
   converter.SetSections(std::move(*sections));
-  if (!ApplyMarks(converter, options.marks, err)) return kT2hUsage;
+  if (!ApplyMarks(converter, options.marks, err)) return kExitUsage;
   converter.Generate();
-  return WriteOutput(options, converter.Html(), out, err) ? kT2hOk : kT2hFileError;
+  return WriteOutput(options, converter.Html(), out, err) ? kExitDone : kExitFailed;
+}
+
+}  // namespace
+
+void DefineT2hCommand(CommandTree& tree) {
+  CLI::App& command = tree.Add(
+      tree.Root(), "t2h",
+      "Converts a plain text to styled HTML: links, rules, the title, ps and unsubscribe lines "
+      "detected; each mark styles the characters START to START+LENGTH-1 (code points from 1, "
+      "CR LF counting as two) with STYLE: title, Subtitle, Highlight, Signature, Post-scriptum, "
+      "Unsubscribe, or Aucun/none to remove the styles there.");
+  Options& options = tree.Keep<Options>();
+  AddArgument(command, "TEXT.txt", options.text_file, "the text file (UTF-8 or Windows-1252)");
+  AddValue(command, "--style", options.style_file, "FILE.sty",
+           "the converter style (default: the built-in templates)");
+  AddValues(command, "--mark", options.marks, "START:LENGTH:STYLE",
+            "style a part of the text; the marks apply in order")
+      ->check(CLI::Validator([](std::string& word) { return MarkProblem(word); }, ""));
+  AddValue(command, "-o", options.output, "OUT.html",
+           "write the HTML to OUT.html (replaced "
+           "atomically), not to the output");
+  tree.SetAction(command, [&tree, &options] { return Convert(options, tree.out, tree.err); });
 }
 
 }  // namespace tess

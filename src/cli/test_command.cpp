@@ -4,35 +4,46 @@
 
 #include "app/workspace.h"
 #include "cli/cli_host.h"
+#include "cli/command.h"
+#include "cli/exit_codes.h"
 #include "platform/files.h"
 
 namespace tess {
 
-int RunTestCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 3 || args[1] != "--to") {
-    err << "tessaline-cli test: expected PROJECT.mlg --to ADDRESS\n" << TestUsage();
-    return 64;
-  }
-  const std::string project = IsAbsolutePath(args[0]) ? args[0] : CurrentFolder() + args[0];
+namespace {
+
+struct TestOptions {
+  std::string project;
+  std::string to;
+};
+
+int TestSend(const TestOptions& options, std::ostream& out, std::ostream& err) {
+  const std::string project = Absolute(options.project);
   if (!FileExists(project)) {
-    err << "tessaline-cli test: no such project: " << args[0] << "\n";
-    return 2;
+    err << "tessaline-cli test: no such project: " << options.project << "\n";
+    return kExitFileError;
   }
   CliHost host(err);
   Workspace workspace(host);
   workspace.LoadEnvironment();
-  if (!workspace.OpenProjectFile(project)) return 2;
-  workspace.settings().test_address = args[2];
+  if (!workspace.OpenProjectFile(project)) return kExitFileError;
+  workspace.settings().test_address = options.to;
   workspace.SetState(msTestSession, true);
   const bool sent = workspace.TestSend();
   out << workspace.project().History.Text();
-  return sent ? 0 : 1;
+  return sent ? kExitDone : kExitFailed;
 }
 
-const char* TestUsage() {
-  return "  tessaline-cli test PROJECT.mlg --to ADDRESS\n"
-         "                                         send the project's message to one test\n"
-         "                                         address and print the history\n";
+}  // namespace
+
+void DefineTestCommand(CommandTree& tree) {
+  CLI::App& command = tree.Add(tree.Root(), "test",
+                               "Sends the project's message to one test address and prints the "
+                               "history.");
+  TestOptions& options = tree.Keep<TestOptions>();
+  AddArgument(command, "PROJECT.mlg", options.project, "the project");
+  AddValue(command, "--to", options.to, "ADDRESS", "the test address")->required();
+  tree.SetAction(command, [&tree, &options] { return TestSend(options, tree.out, tree.err); });
 }
 
 }  // namespace tess

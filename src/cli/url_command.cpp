@@ -2,36 +2,33 @@
 
 #include <ostream>
 
+#include "cli/command.h"
+#include "cli/exit_codes.h"
 #include "content/url.h"
 
 namespace tess {
 
 namespace {
 
-constexpr int kUrlOk = 0;
-constexpr int kUrlUsage = 64;
+struct ResolveOptions {
+  std::string base;
+  std::string reference;
+};
 
 }  // namespace
 
-int RunUrlCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() == 3 && args[0] == "resolve") {
-    out << AbsoluteUrl(args[2], args[1]) << "\n";
-    return kUrlOk;
-  }
-  if (args.empty()) {
-    err << "tessaline-cli url: missing subcommand\n";
-  } else if (args[0] == "resolve") {
-    err << "tessaline-cli url: resolve takes BASE and REF\n";
-  } else {
-    err << "tessaline-cli url: unknown subcommand: " << args[0] << "\n";
-  }
-  err << UrlUsage();
-  return kUrlUsage;
-}
-
-std::string UrlUsage() {
-  return "  tessaline-cli url resolve BASE REF     REF made absolute against BASE, as references\n"
-         "                                         of a web page are\n";
+void DefineUrlCommand(CommandTree& tree) {
+  CLI::App& url = tree.Add(tree.Root(), "url", "The program's URL resolution.");
+  CLI::App& resolve = tree.Add(url, "resolve",
+                               "REF made absolute against BASE, as the references of a web page "
+                               "are.");
+  ResolveOptions& options = tree.Keep<ResolveOptions>();
+  AddArgument(resolve, "BASE", options.base, "the address of the page");
+  AddArgument(resolve, "REF", options.reference, "a reference in the page");
+  tree.SetAction(resolve, [&tree, &options] {
+    tree.out << AbsoluteUrl(options.reference, options.base) << "\n";
+    return static_cast<int>(kExitDone);
+  });
 }
 
 }  // namespace tess

@@ -1,10 +1,9 @@
-#include "cli/analyse_command.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "cli/command_result.h"
+#include "cli/exit_codes.h"
 #include "support/test_support.h"
 
 namespace tess {
@@ -13,9 +12,7 @@ namespace {
 using testing_support::ScratchFolder;
 using testing_support::WriteFile;
 
-CommandResult Analyse(const std::vector<std::string>& args) {
-  return RunCommand(RunAnalyseCommand, args);
-}
+CommandResult Analyse(const std::vector<std::string>& args) { return RunCommand("analyse", args); }
 
 TEST(AnalyseCommandTest, PrintsTheAnalysis) {
   ScratchFolder scratch;
@@ -36,7 +33,7 @@ TEST(AnalyseCommandTest, PrintsTheAnalysis) {
   for (const Case& c : cases) {
     WriteFile(scratch.File("dest.txt"), c.content);
     CommandResult got = Analyse({scratch.File("dest.txt")});
-    EXPECT_EQ(got.code, kAnalyseOk);
+    EXPECT_EQ(got.code, kExitDone);
     EXPECT_EQ(got.out, c.expected);
     EXPECT_EQ(got.err, "");
   }
@@ -45,15 +42,15 @@ TEST(AnalyseCommandTest, PrintsTheAnalysis) {
 TEST(AnalyseCommandTest, MissingFileAndWrongUsage) {
   ScratchFolder scratch;
   CommandResult missing = Analyse({scratch.File("missing.txt")});
-  EXPECT_EQ(missing.code, kAnalyseNotFound);
+  EXPECT_EQ(missing.code, kExitFailed);
   EXPECT_EQ(missing.out, "");
   EXPECT_NE(missing.err.find("missing.txt"), std::string::npos);
 
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {"a.txt", "b.txt"}, {""}}) {
     CommandResult usage = Analyse(args);
-    EXPECT_EQ(usage.code, kAnalyseUsage);
-    EXPECT_NE(usage.err.find(AnalyseUsage()), std::string::npos);
+    EXPECT_EQ(usage.code, kExitUsage);
+    EXPECT_NE(usage.err.find(CommandUsage("analyse")), std::string::npos) << usage.err;
   }
 }
 

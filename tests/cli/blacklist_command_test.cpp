@@ -1,5 +1,3 @@
-#include "cli/blacklist_command.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +7,7 @@
 #include "cli/command_result.h"
 #include "cli/scratch_program.h"
 #include "platform/folders.h"
-#include "platform/settings_tree.h"
+#include "platform/ini_file.h"
 #include "support/test_support.h"
 
 namespace tess {
@@ -21,9 +19,7 @@ using testing_support::WriteFile;
 
 class BlacklistCommandTest : public ScratchProgramTest {
  protected:
-  CommandResult Run(const std::vector<std::string>& args) {
-    return RunCommand(RunBlacklistCommand, args);
-  }
+  CommandResult Run(const std::vector<std::string>& args) { return RunCommand("blacklist", args); }
 };
 
 TEST_F(BlacklistCommandTest, ChangesLastFromOneRunToTheNext) {
@@ -109,7 +105,7 @@ TEST_F(BlacklistCommandTest, WrongUsageAndADamagedStoreGiveTheirExitCodes) {
   for (const auto& args : wrong) {
     const CommandResult result = Run(args);
     EXPECT_EQ(result.code, 64) << (args.empty() ? "" : args[0]);
-    EXPECT_NE(result.err.find("tessaline-cli blacklist list"), std::string::npos);
+    EXPECT_NE(result.err.find("Usage: tessaline-cli blacklist"), std::string::npos) << result.err;
   }
   ASSERT_EQ(Run({"list"}).code, 0);  // makes the program folder
   WriteFile(scratch_.File("home/Blacklist.db"), "damaged");

@@ -1,5 +1,3 @@
-#include "cli/check_command.h"
-
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -7,10 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "cli/command_result.h"
-#include "cli/project_command.h"
 #include "cli/scratch_program.h"
 #include "platform/folders.h"
-#include "platform/settings_tree.h"
+#include "platform/ini_file.h"
 #include "support/test_support.h"
 
 namespace tess {
@@ -53,7 +50,7 @@ class CheckCommandTest : public ScratchProgramTest {
                                      "--smtp",        "smtp.example.org",
                                      "--smtp-sender", "bounce@example.org"};
     if (!replyTo.empty()) args.insert(args.end(), {"--reply-to", replyTo});
-    const CommandResult made = RunCommand(RunProjectCommand, args);
+    const CommandResult made = RunCommand("project", args);
     EXPECT_EQ(made.code, 0) << made.err;
     return project;
   }
@@ -61,7 +58,7 @@ class CheckCommandTest : public ScratchProgramTest {
 
 TEST_F(CheckCommandTest, PrintsOneLinePerItemAndFailsOnlyOnErrors) {
   const std::string project = Project(3);
-  const CommandResult all = RunCommand(RunCheckCommand, {project});
+  const CommandResult all = RunCommand("check", {project});
   EXPECT_EQ(all.code, 0) << all.out << all.err;
   const std::vector<std::string> levels = Levels(all.out);
   EXPECT_EQ(std::count(levels.begin(), levels.end(), "title"), 4) << all.out;
@@ -70,12 +67,12 @@ TEST_F(CheckCommandTest, PrintsOneLinePerItemAndFailsOnlyOnErrors) {
   EXPECT_NE(all.out.find(" 3\n"), std::string::npos) << all.out;
   EXPECT_EQ(all.out.find("<"), std::string::npos) << all.out;
 
-  const CommandResult header = RunCommand(RunCheckCommand, {project, "--sections", "4"});
+  const CommandResult header = RunCommand("check", {project, "--sections", "4"});
   EXPECT_EQ(header.code, 0);
   EXPECT_EQ(Levels(header.out), (std::vector<std::string>{"title", "info"})) << header.out;
 
   // Nothing chosen: nothing checked.
-  const CommandResult none = RunCommand(RunCheckCommand, {project, "--sections", "0"});
+  const CommandResult none = RunCommand("check", {project, "--sections", "0"});
   EXPECT_EQ(none.code, 0);
   EXPECT_EQ(none.out, "");
 }
@@ -83,8 +80,7 @@ TEST_F(CheckCommandTest, PrintsOneLinePerItemAndFailsOnlyOnErrors) {
 TEST_F(CheckCommandTest, AnErrorGivesExitCodeOneAndThePageIsWritten) {
   const std::string project = Project(1, "");
   const std::string page = scratch_.File("check.html");
-  const CommandResult result =
-      RunCommand(RunCheckCommand, {project, "--sections", "4", "-o", page});
+  const CommandResult result = RunCommand("check", {project, "--sections", "4", "-o", page});
   EXPECT_EQ(result.code, 1) << result.out << result.err;
   EXPECT_EQ(Levels(result.out), (std::vector<std::string>{"title", "error"})) << result.out;
   const std::string html = ReadFile(page);
@@ -94,13 +90,12 @@ TEST_F(CheckCommandTest, AnErrorGivesExitCodeOneAndThePageIsWritten) {
 
 TEST_F(CheckCommandTest, WrongUsageAndMissingProjects) {
   const std::string project = Project(1);
-  EXPECT_EQ(RunCommand(RunCheckCommand, {}).code, 64);
-  EXPECT_EQ(RunCommand(RunCheckCommand, {project, "--sections", "16"}).code, 64);
-  EXPECT_EQ(RunCommand(RunCheckCommand, {project, "--sections", "x"}).code, 64);
-  EXPECT_EQ(RunCommand(RunCheckCommand, {project, "--unknown"}).code, 64);
-  EXPECT_EQ(RunCommand(RunCheckCommand, {scratch_.File("none.mlg")}).code, 2);
-  EXPECT_EQ(RunCommand(RunCheckCommand, {project, "-o", scratch_.File("no/such/dir/x.html")}).code,
-            2);
+  EXPECT_EQ(RunCommand("check", {}).code, 64);
+  EXPECT_EQ(RunCommand("check", {project, "--sections", "16"}).code, 64);
+  EXPECT_EQ(RunCommand("check", {project, "--sections", "x"}).code, 64);
+  EXPECT_EQ(RunCommand("check", {project, "--unknown"}).code, 64);
+  EXPECT_EQ(RunCommand("check", {scratch_.File("none.mlg")}).code, 2);
+  EXPECT_EQ(RunCommand("check", {project, "-o", scratch_.File("no/such/dir/x.html")}).code, 2);
 }
 
 }  // namespace

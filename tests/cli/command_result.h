@@ -1,9 +1,11 @@
-// Running a tessaline-cli command in-process and keeping what it wrote, for the CLI tests.
+// Running a tessaline-cli command line in-process and keeping what it wrote, for the CLI tests.
 #pragma once
 
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "cli/command_line.h"
 
 namespace tess {
 
@@ -13,11 +15,16 @@ struct CommandResult {
   std::string err;
 };
 
-// run is one of the Run...Command functions taking (args, out, err).
-template <typename Command>
-CommandResult RunCommand(Command run, const std::vector<std::string>& args) {
+// Runs "tessaline-cli COMMAND ARGS..." (COMMAND "" for the program's own options), with input as
+// its standard input.
+inline CommandResult RunCommand(const std::string& command, const std::vector<std::string>& args,
+                                const std::string& input = "") {
+  std::vector<std::string> words;
+  if (!command.empty()) words.push_back(command);
+  words.insert(words.end(), args.begin(), args.end());
+  std::istringstream in(input);
   std::ostringstream out, err;
-  int code = run(args, out, err);
+  const int code = RunCommandLine(words, in, out, err);
   return {code, out.str(), err.str()};
 }
 

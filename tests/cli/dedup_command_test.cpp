@@ -1,16 +1,13 @@
-#include "cli/dedup_command.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "cli/command_result.h"
-#include "cli/project_command.h"
 #include "cli/scratch_program.h"
 #include "platform/files.h"
 #include "platform/folders.h"
-#include "platform/settings_tree.h"
+#include "platform/ini_file.h"
 #include "support/test_support.h"
 
 namespace tess {
@@ -32,7 +29,7 @@ class DedupCommandTest : public ScratchProgramTest {
   }
   CommandResult Dedup(std::vector<std::string> args) {
     args.insert(args.begin(), list_);
-    return RunCommand(RunDedupCommand, args);
+    return RunCommand("dedup", args);
   }
   // The value printed after "name: ".
   static std::string Printed(const std::string& out, const std::string& name) {
@@ -77,7 +74,7 @@ TEST_F(DedupCommandTest, ApplyOverTheSourceAndReport) {
 
 TEST_F(DedupCommandTest, ApplyToANewFileOfTheProjectAndSaveIt) {
   const std::string project = scratch_.File("mailing.mlg");
-  ASSERT_EQ(RunCommand(RunProjectCommand, {"new", project}).code, 0);
+  ASSERT_EQ(RunCommand("project", {"new", project}).code, 0);
   const CommandResult result = Dedup({"--options", "1", "--project", project, "--apply"});
   ASSERT_EQ(result.code, 0) << result.err;
   const std::string target = Printed(result.out, "target");
@@ -85,15 +82,15 @@ TEST_F(DedupCommandTest, ApplyToANewFileOfTheProjectAndSaveIt) {
   EXPECT_EQ(ReadFile(target), "Email;Nom\r\nann@example.org;2\r\nbad;4\r\nzoe@example.org;1\r\n");
   EXPECT_EQ(ReadFile(list_), kList);
   // The project now names the new file.
-  const std::string shown = RunCommand(RunProjectCommand, {"show", project}).out;
+  const std::string shown = RunCommand("project", {"show", project}).out;
   EXPECT_NE(shown.find(target), std::string::npos) << shown;
 }
 
 TEST_F(DedupCommandTest, RefusesWrongUsageAndUnusableFiles) {
-  EXPECT_EQ(RunCommand(RunDedupCommand, {}).code, 64);
+  EXPECT_EQ(RunCommand("dedup", {}).code, 64);
   EXPECT_EQ(Dedup({"--options", "256"}).code, 64);
   EXPECT_EQ(Dedup({"--bogus"}).code, 64);
-  EXPECT_EQ(RunCommand(RunDedupCommand, {scratch_.File("missing.txt")}).code, 1);
+  EXPECT_EQ(RunCommand("dedup", {scratch_.File("missing.txt")}).code, 1);
   WriteFile(list_, "Nom;Ville\r\nAnne;Paris\r\n");
   const CommandResult no_address = Dedup({});
   EXPECT_EQ(no_address.code, 1);

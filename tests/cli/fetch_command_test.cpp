@@ -1,5 +1,3 @@
-#include "cli/fetch_command.h"
-
 #include <signal.h>
 #include <unistd.h>
 
@@ -51,7 +49,7 @@ TEST_F(FetchCommandTest, PrintsTheResultCode) {
       {{Url("/ok"), "--text"}, 64, ""},
   };
   for (const Case& c : cases) {
-    const CommandResult result = RunCommand(RunFetchCommand, c.args);
+    const CommandResult result = RunCommand("fetch", c.args);
     const std::string args = c.args.empty() ? "" : c.args[0];
     EXPECT_EQ(result.code, c.exit) << args;
     EXPECT_EQ(result.out, c.out) << args;
@@ -62,16 +60,16 @@ TEST_F(FetchCommandTest, PrintsTheResultCode) {
 // The document is written only when it came: a failed download leaves the file alone.
 TEST_F(FetchCommandTest, KeepsTheDocumentThatCame) {
   const std::string file = scratch_.File("page.html");
-  CommandResult result = RunCommand(RunFetchCommand, {"-o", file, Url("/page-moved")});
+  CommandResult result = RunCommand("fetch", {"-o", file, Url("/page-moved")});
   EXPECT_EQ(result.code, 0);
   EXPECT_EQ(ReadFile(file).substr(0, 6), "<html>");
 
   WriteFile(file, "kept");
-  result = RunCommand(RunFetchCommand, {Url("/missing"), "-o", file});
+  result = RunCommand("fetch", {Url("/missing"), "-o", file});
   EXPECT_EQ(result.out, "404\n");
   EXPECT_EQ(ReadFile(file), "kept");
 
-  result = RunCommand(RunFetchCommand, {Url("/ok"), "-o", scratch_.File("no/such/folder/x")});
+  result = RunCommand("fetch", {Url("/ok"), "-o", scratch_.File("no/such/folder/x")});
   EXPECT_EQ(result.code, 1);
   EXPECT_EQ(result.out, "200\n");
   EXPECT_NE(result.err.find("cannot write"), std::string::npos);
@@ -84,7 +82,7 @@ TEST_F(FetchCommandTest, CtrlCInterruptsTheDownload) {
     kill(getpid(), SIGINT);
   });
   const auto started = std::chrono::steady_clock::now();
-  const CommandResult result = RunCommand(RunFetchCommand, {Url("/slow")});
+  const CommandResult result = RunCommand("fetch", {Url("/slow")});
   ctrl_c.join();
   EXPECT_EQ(result.out, "-4\n");
   EXPECT_EQ(result.code, 1);

@@ -1,10 +1,9 @@
-#include "cli/html_command.h"
-
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "cli/command_result.h"
+#include "cli/exit_codes.h"
 #include "support/test_support.h"
 
 namespace tess {
@@ -13,9 +12,7 @@ namespace {
 using testing_support::ScratchFolder;
 using testing_support::WriteFile;
 
-CommandResult Html(const std::vector<std::string>& args) {
-  return RunCommand(RunHtmlCommand, args);
-}
+CommandResult Html(const std::vector<std::string>& args) { return RunCommand("html", args); }
 
 TEST(HtmlCommandTest, TokensPrintsOneEscapedLinePerToken) {
   ScratchFolder scratch;
@@ -24,7 +21,7 @@ TEST(HtmlCommandTest, TokensPrintsOneEscapedLinePerToken) {
             "<!DOCTYPE html>\n<a\r\nhref=\"x\ty\" title='a\\b'>Caf&eacute;</a>"
             "<style>p {}</style><foo bar=1>\n");
   CommandResult got = Html({"tokens", page});
-  EXPECT_EQ(got.code, kHtmlOk);
+  EXPECT_EQ(got.code, kExitDone);
   EXPECT_EQ(got.err, "");
   EXPECT_EQ(got.out,
             "Comment\tUNKNOWN\t!\n"
@@ -38,21 +35,21 @@ TEST(HtmlCommandTest, TokensPrintsOneEscapedLinePerToken) {
 
   WriteFile(page, "");
   got = Html({"tokens", page});
-  EXPECT_EQ(got.code, kHtmlOk);
+  EXPECT_EQ(got.code, kExitDone);
   EXPECT_EQ(got.out, "");
 }
 
 TEST(HtmlCommandTest, MissingFilesAndBadUsage) {
   ScratchFolder scratch;
   CommandResult missing = Html({"tokens", scratch.File("none.html")});
-  EXPECT_EQ(missing.code, kHtmlNotFound);
+  EXPECT_EQ(missing.code, kExitFailed);
   EXPECT_NE(missing.err.find("no such file"), std::string::npos);
-  EXPECT_EQ(Html({"tokens", scratch.path()}).code, kHtmlNotFound);
+  EXPECT_EQ(Html({"tokens", scratch.path()}).code, kExitFailed);
 
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {}, {"tokens"}, {"tokens", "a", "b"}, {"token", "a"}}) {
     CommandResult got = Html(args);
-    EXPECT_EQ(got.code, kHtmlUsage) << args.size();
+    EXPECT_EQ(got.code, kExitUsage) << args.size();
     EXPECT_NE(got.err.find("html tokens FILE"), std::string::npos);
     EXPECT_EQ(got.out, "");
   }

@@ -1,5 +1,3 @@
-#include "cli/import_command.h"
-
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -30,7 +28,7 @@ TEST_F(ImportCommandTest, VCardToAGivenFile) {
   WriteFile(vcf,
             "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Berg;Anna;;;\r\nEMAIL:anna@example.org\r\n"
             "END:VCARD\r\n");
-  const CommandResult result = RunCommand(RunImportCommand, {"vcard", vcf, "-o", out_});
+  const CommandResult result = RunCommand("import", {"vcard", vcf, "-o", out_});
   ASSERT_EQ(result.code, 0) << result.err;
   EXPECT_EQ(result.out, "recipients: 1\ntarget: " + out_ + "\n");
   EXPECT_NE(ReadFile(out_).find("\"anna@example.org\";\"BergAnna\";\"Berg\";\"Anna\";\"\";\r\n"),
@@ -48,10 +46,10 @@ TEST_F(ImportCommandTest, SqliteNeedsATableAmongSeveral) {
             SQLITE_OK);
   sqlite3_close(handle);
 
-  CommandResult result = RunCommand(RunImportCommand, {"sqlite", db, "-o", out_});
+  CommandResult result = RunCommand("import", {"sqlite", db, "-o", out_});
   EXPECT_EQ(result.code, 1);
   EXPECT_NE(result.err.find("--table: a b"), std::string::npos) << result.err;
-  result = RunCommand(RunImportCommand, {"sqlite", db, "--table", "b", "-o", out_});
+  result = RunCommand("import", {"sqlite", db, "--table", "b", "-o", out_});
   ASSERT_EQ(result.code, 0) << result.err;
   EXPECT_EQ(result.out, "recipients: 1\ntarget: " + out_ + "\n");
   EXPECT_EQ(ReadFile(out_), "mail;n\r\nm@example.org;1\r\n");
@@ -61,9 +59,9 @@ TEST_F(ImportCommandTest, WrongUsageAndMissingFiles) {
   const std::vector<std::vector<std::string>> usage = {
       {}, {"csv", "x"}, {"vcard"}, {"vcard", "a", "b"}, {"vcard", "a", "--table", "t"}};
   for (const auto& args : usage) {
-    EXPECT_EQ(RunCommand(RunImportCommand, args).code, 64) << testing::PrintToString(args);
+    EXPECT_EQ(RunCommand("import", args).code, 64) << testing::PrintToString(args);
   }
-  EXPECT_EQ(RunCommand(RunImportCommand, {"sqlite", scratch_.File("none.db")}).code, 1);
+  EXPECT_EQ(RunCommand("import", {"sqlite", scratch_.File("none.db")}).code, 1);
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-#include "cli/lang_command.h"
-
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -30,18 +28,18 @@ class LangCommandTest : public ::testing::Test {
 };
 
 TEST_F(LangCommandTest, LooksUpKeysInTheChosenLanguage) {
-  const CommandResult french = RunCommand(RunLangCommand, {"lookup", "qsYes"});
+  const CommandResult french = RunCommand("lang", {"lookup", "qsYes"});
   EXPECT_EQ(french.code, 0) << french.err;
   EXPECT_EQ(french.out, "Oui\n");
   EXPECT_TRUE(testing_support::FileExists(home_.File("Tessaline.fr")));
-  EXPECT_EQ(RunCommand(RunLangCommand, {"lookup", "QSYES", "--lang", "us"}).out, "Yes\n");
-  EXPECT_EQ(RunCommand(RunLangCommand, {"lookup", "qsNoSuchKey"}).out, "qsNoSuchKey\n");
+  EXPECT_EQ(RunCommand("lang", {"lookup", "QSYES", "--lang", "us"}).out, "Yes\n");
+  EXPECT_EQ(RunCommand("lang", {"lookup", "qsNoSuchKey"}).out, "qsNoSuchKey\n");
 }
 
 TEST_F(LangCommandTest, RejectsUnknownLanguagesAndBadUsage) {
-  EXPECT_EQ(RunCommand(RunLangCommand, {"lookup", "qsYes", "--lang", "xx"}).code, 1);
-  EXPECT_EQ(RunCommand(RunLangCommand, {"lookup"}).code, 64);
-  EXPECT_EQ(RunCommand(RunLangCommand, {"find", "qsYes"}).code, 64);
+  EXPECT_EQ(RunCommand("lang", {"lookup", "qsYes", "--lang", "xx"}).code, 1);
+  EXPECT_EQ(RunCommand("lang", {"lookup"}).code, 64);
+  EXPECT_EQ(RunCommand("lang", {"find", "qsYes"}).code, 64);
 }
 
 }  // namespace

@@ -1,12 +1,9 @@
-#include "cli/links_command.h"
-
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "cli/command_result.h"
-#include "cli/project_command.h"
 #include "cli/scratch_program.h"
 #include "support/loopback_http_server.h"
 #include "support/test_support.h"
@@ -49,7 +46,7 @@ TEST_F(LinksCommandTest, HtmlFilePrintsTheReportInTheLanguageOfTheSettings) {
   const std::string page =
       Page("page.html", "<a href=\"" + server_.Url("/ok") + "\">ok</a>" + "<a href=\"" +
                             server_.Url("/missing") + "\">gone</a><a href=\"next.html\">next</a>");
-  const CommandResult result = RunCommand(RunLinksCommand, {page});
+  const CommandResult result = RunCommand("links", {page});
   EXPECT_EQ(result.code, 1) << result.err;  // a link failed
   const std::vector<std::string> expected = {
       "3 liens à vérifier.",
@@ -67,11 +64,11 @@ TEST_F(LinksCommandTest, HtmlFilePrintsTheReportInTheLanguageOfTheSettings) {
 
 TEST_F(LinksCommandTest, ExitZeroWhenEveryLinkAnswersOrThereIsNone) {
   const std::string good = Page("good.html", "<area href=\"" + server_.Url("/moved") + "\">");
-  const CommandResult answered = RunCommand(RunLinksCommand, {good});
+  const CommandResult answered = RunCommand("links", {good});
   EXPECT_EQ(answered.code, 0) << answered.out << answered.err;
   EXPECT_NE(answered.out.find("[200]"), std::string::npos) << answered.out;
 
-  const CommandResult none = RunCommand(RunLinksCommand, {Page("none.html", "<p>rien</p>")});
+  const CommandResult none = RunCommand("links", {Page("none.html", "<p>rien</p>")});
   EXPECT_EQ(none.code, 0) << none.err;
   EXPECT_EQ(none.out, "Cette page ne contient aucun lien.\n");
 }
@@ -80,10 +77,10 @@ TEST_F(LinksCommandTest, ProjectChecksTheLinksOfItsHtmlVersion) {
   const std::string page =
       Page("letter.html", "<a href=\"" + server_.Url("/error") + "\">x</a><a name=\"top\"></a>");
   const std::string project = scratch_.File("p.mlg");
-  const CommandResult made = RunCommand(RunProjectCommand, {"new", project, "--html", page});
+  const CommandResult made = RunCommand("project", {"new", project, "--html", page});
   ASSERT_EQ(made.code, 0) << made.err;
 
-  const CommandResult result = RunCommand(RunLinksCommand, {project});
+  const CommandResult result = RunCommand("links", {project});
   EXPECT_EQ(result.code, 1) << result.err;
   const std::vector<std::string> lines = SplitLines(result.out);
   ASSERT_EQ(lines.size(), 7u) << result.out;
@@ -95,17 +92,17 @@ TEST_F(LinksCommandTest, ProjectChecksTheLinksOfItsHtmlVersion) {
 }
 
 TEST_F(LinksCommandTest, UsageAndUnreadableInput) {
-  EXPECT_EQ(RunCommand(RunLinksCommand, {}).code, 64);
-  EXPECT_EQ(RunCommand(RunLinksCommand, {"a.html", "b.html"}).code, 64);
-  EXPECT_EQ(RunCommand(RunLinksCommand, {"--all"}).code, 64);
+  EXPECT_EQ(RunCommand("links", {}).code, 64);
+  EXPECT_EQ(RunCommand("links", {"a.html", "b.html"}).code, 64);
+  EXPECT_EQ(RunCommand("links", {"--all"}).code, 64);
 
-  const CommandResult missing = RunCommand(RunLinksCommand, {scratch_.File("nowhere.html")});
+  const CommandResult missing = RunCommand("links", {scratch_.File("nowhere.html")});
   EXPECT_EQ(missing.code, 2);
   EXPECT_NE(missing.err.find("nowhere.html"), std::string::npos);
 
   // Not a project file, although named like one.
   WriteFile(scratch_.File("broken.mlg"), "not a project");
-  EXPECT_EQ(RunCommand(RunLinksCommand, {scratch_.File("broken.mlg")}).code, 2);
+  EXPECT_EQ(RunCommand("links", {scratch_.File("broken.mlg")}).code, 2);
 }
 
 }  // namespace

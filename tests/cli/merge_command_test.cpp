@@ -1,5 +1,3 @@
-#include "cli/merge_command.h"
-
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -13,9 +11,7 @@ namespace {
 using testing_support::ScratchFolder;
 using testing_support::WriteFile;
 
-CommandResult Merge(const std::vector<std::string>& args) {
-  return RunCommand(RunMergeCommand, args);
-}
+CommandResult Merge(const std::vector<std::string>& args) { return RunCommand("merge", args); }
 
 TEST(MergeCommandTest, FillsFieldsFromTheChosenRecord) {
   ScratchFolder scratch;
@@ -54,7 +50,7 @@ TEST(MergeCommandTest, RejectsIncompleteCommandLines) {
   for (const auto& args : wrong) {
     CommandResult result = Merge(args);
     EXPECT_EQ(result.code, 64) << (args.empty() ? "" : args[0]);
-    EXPECT_NE(result.err.find("tessaline-cli merge --recipients"), std::string::npos);
+    EXPECT_NE(result.err.find(CommandUsage("merge")), std::string::npos) << result.err;
   }
 }
 

@@ -1,5 +1,3 @@
-#include "cli/project_command.h"
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -8,7 +6,7 @@
 #include "cli/command_result.h"
 #include "cli/scratch_program.h"
 #include "platform/folders.h"
-#include "platform/settings_tree.h"
+#include "platform/ini_file.h"
 #include "project/history.h"
 #include "project/project.h"
 #include "project/project_file.h"
@@ -23,7 +21,7 @@ using testing_support::WriteFile;
 class ProjectCommandTest : public ScratchProgramTest {
  protected:
   CommandResult Project(const std::vector<std::string>& args) {
-    return RunCommand(RunProjectCommand, args);
+    return RunCommand("project", args);
   }
 
   std::string file_ = scratch_.File("june.mlg");

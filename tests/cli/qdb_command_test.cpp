@@ -1,13 +1,12 @@
 #include "cli/qdb_command.h"
 
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "cli/command_result.h"
+#include "cli/exit_codes.h"
 #include "platform/files.h"
 #include "support/test_support.h"
 
@@ -20,11 +19,8 @@ using testing_support::WriteFile;
 
 using Result = CommandResult;
 
-Result Qdb(std::vector<std::string> args, const std::string& input = "") {
-  std::istringstream in(input);
-  std::ostringstream out, err;
-  int code = RunQdbCommand(args, in, out, err);
-  return {code, out.str(), err.str()};
+Result Qdb(const std::vector<std::string>& args, const std::string& input = "") {
+  return RunCommand("qdb", args, input);
 }
 
 class QdbCommandTest : public ::testing::Test {
@@ -36,60 +32,60 @@ class QdbCommandTest : public ::testing::Test {
 TEST_F(QdbCommandTest, RecordsGoInAndComeOutUnchanged) {
   const std::string binary("body\0with zero\r\n", 16);
   WriteFile(scratch_.File("body.bin"), binary);
-  ASSERT_EQ(Qdb({"put", store_, "b@x.org", scratch_.File("body.bin")}).code, kQdbOk);
-  ASSERT_EQ(Qdb({"put", store_, "a@x.org", "-"}, "from stdin").code, kQdbOk);
-  ASSERT_EQ(Qdb({"put", store_, "c@x.org"}, "").code, kQdbOk);
+  ASSERT_EQ(Qdb({"put", store_, "b@x.org", scratch_.File("body.bin")}).code, kExitDone);
+  ASSERT_EQ(Qdb({"put", store_, "a@x.org", "-"}, "from stdin").code, kExitDone);
+  ASSERT_EQ(Qdb({"put", store_, "c@x.org"}, "").code, kExitDone);
 
   EXPECT_EQ(Qdb({"ls", store_}).out, "a@x.org\t10\nb@x.org\t16\nc@x.org\t0\n");
   Result got = Qdb({"get", store_, "B@X.ORG"});
-  EXPECT_EQ(got.code, kQdbOk);
+  EXPECT_EQ(got.code, kExitDone);
   EXPECT_EQ(got.out, binary);
 
-  ASSERT_EQ(Qdb({"put", store_, "a@x.org", "-"}, "replaced").code, kQdbOk);
+  ASSERT_EQ(Qdb({"put", store_, "a@x.org", "-"}, "replaced").code, kExitDone);
   EXPECT_EQ(Qdb({"get", store_, "a@x.org"}).out, "replaced");
-  ASSERT_EQ(Qdb({"del", store_, "b@x.org"}).code, kQdbOk);
+  ASSERT_EQ(Qdb({"del", store_, "b@x.org"}).code, kExitDone);
   EXPECT_EQ(Qdb({"ls", store_}).out, "a@x.org\t8\nc@x.org\t0\n");
 }
 
 TEST_F(QdbCommandTest, AbsentKeysAndFilesExitOne) {
   Result missing_key_on_missing_file = Qdb({"get", store_, "a@x.org"});
-  EXPECT_EQ(missing_key_on_missing_file.code, kQdbNotFound);
+  EXPECT_EQ(missing_key_on_missing_file.code, kExitFailed);
   EXPECT_NE(missing_key_on_missing_file.err.find("no such store"), std::string::npos);
   for (const char* verb : {"ls", "settings", "compact"}) {
-    EXPECT_EQ(Qdb({verb, store_}).code, kQdbNotFound) << verb;
+    EXPECT_EQ(Qdb({verb, store_}).code, kExitFailed) << verb;
   }
-  EXPECT_EQ(Qdb({"del", store_, "a@x.org"}).code, kQdbNotFound);
+  EXPECT_EQ(Qdb({"del", store_, "a@x.org"}).code, kExitFailed);
   EXPECT_FALSE(FileExists(store_));  // looking never creates
 
-  ASSERT_EQ(Qdb({"put", store_, "a@x.org", "-"}, "x").code, kQdbOk);
+  ASSERT_EQ(Qdb({"put", store_, "a@x.org", "-"}, "x").code, kExitDone);
   Result absent = Qdb({"get", store_, "z@x.org"});
-  EXPECT_EQ(absent.code, kQdbNotFound);
+  EXPECT_EQ(absent.code, kExitFailed);
   EXPECT_EQ(absent.out, "");
-  EXPECT_EQ(Qdb({"del", store_, "z@x.org"}).code, kQdbNotFound);
+  EXPECT_EQ(Qdb({"del", store_, "z@x.org"}).code, kExitFailed);
 }
 
 TEST_F(QdbCommandTest, ReadingLeavesTheContainerUntouched) {
-  ASSERT_EQ(Qdb({"put", store_, "a@x.org", "-"}, "x").code, kQdbOk);
+  ASSERT_EQ(Qdb({"put", store_, "a@x.org", "-"}, "x").code, kExitDone);
   const std::string before = ReadFile(store_);
   const auto identity = IdentityOf(store_);
-  EXPECT_EQ(Qdb({"ls", store_}).code, kQdbOk);
-  EXPECT_EQ(Qdb({"settings", store_}).code, kQdbOk);
-  EXPECT_EQ(Qdb({"get", store_, "a@x.org"}).code, kQdbOk);
+  EXPECT_EQ(Qdb({"ls", store_}).code, kExitDone);
+  EXPECT_EQ(Qdb({"settings", store_}).code, kExitDone);
+  EXPECT_EQ(Qdb({"get", store_, "a@x.org"}).code, kExitDone);
   EXPECT_EQ(ReadFile(store_), before);
   EXPECT_EQ(IdentityOf(store_), identity);
 }
 
 TEST_F(QdbCommandTest, NameWithoutExtensionMeansTheQdbFile) {
   const std::string bare = scratch_.File("Emails");
-  ASSERT_EQ(Qdb({"put", bare, "k", "-"}, "v").code, kQdbOk);
+  ASSERT_EQ(Qdb({"put", bare, "k", "-"}, "v").code, kExitDone);
   EXPECT_TRUE(FileExists(bare + ".QDB"));
   EXPECT_EQ(Qdb({"get", bare, "k"}).out, "v");
 }
 
 TEST_F(QdbCommandTest, SettingsAreWrittenAndShownByType) {
-  ASSERT_EQ(Qdb({"set", store_, "Version", "--int", "-5"}).code, kQdbOk);
-  ASSERT_EQ(Qdb({"set", store_, "Deduplicated", "--bool", "1"}).code, kQdbOk);
-  ASSERT_EQ(Qdb({"set", store_, "Subject", "--text", "Été\r\nsoldes"}).code, kQdbOk);
+  ASSERT_EQ(Qdb({"set", store_, "Version", "--int", "-5"}).code, kExitDone);
+  ASSERT_EQ(Qdb({"set", store_, "Deduplicated", "--bool", "1"}).code, kExitDone);
+  ASSERT_EQ(Qdb({"set", store_, "Subject", "--text", "Été\r\nsoldes"}).code, kExitDone);
   EXPECT_EQ(Qdb({"settings", store_}).out,
             "Deduplicated\tbool:1\nSubject\ttext:Été\\r\\nsoldes\nVersion\tint:-5\n");
   EXPECT_EQ(Qdb({"ls", store_}).out, "");  // settings are not records
@@ -117,15 +113,15 @@ TEST(DescribeSettingBodyTest, ChoosesTheTypeFromTheBytes) {
 TEST_F(QdbCommandTest, StoreErrorsExitTwoWithTheirMessage) {
   WriteFile(store_, "not a container at all");
   Result result = Qdb({"ls", store_});
-  EXPECT_EQ(result.code, kQdbStoreError);
+  EXPECT_EQ(result.code, kExitFileError);
   EXPECT_NE(result.err.find("is not a valid QDB file"), std::string::npos) << result.err;
 }
 
 TEST_F(QdbCommandTest, CompactReclaimsReplacedBodies) {
-  ASSERT_EQ(Qdb({"put", store_, "k", "-"}, std::string(1000, 'a')).code, kQdbOk);
-  ASSERT_EQ(Qdb({"put", store_, "k", "-"}, std::string(2000, 'b')).code, kQdbOk);
+  ASSERT_EQ(Qdb({"put", store_, "k", "-"}, std::string(1000, 'a')).code, kExitDone);
+  ASSERT_EQ(Qdb({"put", store_, "k", "-"}, std::string(2000, 'b')).code, kExitDone);
   int64_t grown = FileSize(store_);
-  ASSERT_EQ(Qdb({"compact", store_}).code, kQdbOk);
+  ASSERT_EQ(Qdb({"compact", store_}).code, kExitDone);
   EXPECT_EQ(FileSize(store_), grown - 1000);
   EXPECT_EQ(Qdb({"get", store_, "k"}).out, std::string(2000, 'b'));
 }
@@ -140,35 +136,10 @@ TEST_F(QdbCommandTest, UsageErrors) {
                                              {"set", store_, "k", "--bool", "2"},
                                              {"set", store_, "k", "--float", "1"}}) {
     Result result = Qdb(args);
-    EXPECT_EQ(result.code, kQdbUsage);
-    EXPECT_NE(result.err.find("qdb ls FILE"), std::string::npos);
+    EXPECT_EQ(result.code, kExitUsage);
+    EXPECT_NE(result.err.find("Usage: tessaline-cli qdb"), std::string::npos) << result.err;
   }
   EXPECT_FALSE(FileExists(store_));
-}
-
-// The executable itself: what a user sees first.
-std::string RunCli(const std::string& arguments, int* status) {
-  std::string command = std::string(TESSALINE_CLI) + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string output;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-  *status = pclose(pipe);
-  return output;
-}
-
-TEST(CliExecutableTest, HelpListsTheCommands) {
-  int status = 0;
-  std::string help = RunCli("--help", &status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  for (const char* command : {"--version", "qdb ls", "qdb settings", "qdb get", "qdb put",
-                              "qdb del", "qdb set", "qdb compact"}) {
-    EXPECT_NE(help.find(command), std::string::npos) << command;
-  }
-  EXPECT_NE(RunCli("--version", &status).find("tessaline-cli "), std::string::npos);
-  RunCli("no-such-command", &status);
-  EXPECT_EQ(WEXITSTATUS(status), 64);
 }
 
 }  // namespace

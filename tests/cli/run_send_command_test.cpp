@@ -10,13 +10,10 @@
 #include "app/settings.h"
 #include "cli/cli_host.h"
 #include "cli/command_result.h"
-#include "cli/project_command.h"
-#include "cli/run_command.h"
 #include "cli/scratch_program.h"
-#include "cli/send_command.h"
 #include "cli/session_progress.h"
 #include "platform/folders.h"
-#include "platform/settings_tree.h"
+#include "platform/ini_file.h"
 #include "support/test_support.h"
 
 namespace tess {
@@ -193,16 +190,15 @@ class RunSendCommandTest : public ScratchProgramTest {
   }
 
   int NewProject(const std::string& file, const std::string& server) {
-    return RunCommand(RunProjectCommand,
-                      {"new", file, "--subject", "Hello {Prenom}", "--smtp", server,
-                       "--smtp-sender", "bounce@example.org", "--sender", "me@example.org",
-                       "--recipients", recipients_, "--id", "June"})
+    return RunCommand("project", {"new", file, "--subject", "Hello {Prenom}", "--smtp", server,
+                                  "--smtp-sender", "bounce@example.org", "--sender",
+                                  "me@example.org", "--recipients", recipients_, "--id", "June"})
         .code;
   }
-  std::string ShowProject() { return RunCommand(RunProjectCommand, {"show", project_}).out; }
+  std::string ShowProject() { return RunCommand("project", {"show", project_}).out; }
   CommandResult Send(std::vector<std::string> options) {
     options.insert(options.begin(), project_);
-    return RunCommand(RunSendCommand, options);
+    return RunCommand("send", options);
   }
 
   std::string recipients_ = scratch_.File("list.csv");
@@ -257,7 +253,7 @@ TEST_F(RunSendCommandTest, RefusalsAndUsageErrorsGiveTheirExitCodes) {
       {{project_, "--resume", "--test-count", "2"}, 64},
   };
   for (const Case& c : cases) {
-    const CommandResult result = RunCommand(RunSendCommand, c.args);
+    const CommandResult result = RunCommand("send", c.args);
     EXPECT_EQ(result.code, c.code) << ::testing::PrintToString(c.args) << "\n" << result.err;
   }
 }
@@ -272,7 +268,7 @@ TEST_F(RunSendCommandTest, ATestOnTheFirstAddressesSendsOnlyThose) {
 TEST_F(RunSendCommandTest, RunsABatchFileAsTheProgramDoes) {
   const std::string batch = scratch_.File("june.sbb");
   WriteFile(batch, "Project=" + project_ + "\r\nLog=" + log_ + "\r\nActions=Send 3;Quit\r\n");
-  const CommandResult result = RunCommand(RunRunCommand, {batch});
+  const CommandResult result = RunCommand("run", {batch});
   ASSERT_EQ(result.code, 0) << result.err;
   EXPECT_NE(result.out.find(kAddresses[0]), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("Log file: " + log_ + "\n"), std::string::npos) << result.out;
@@ -283,10 +279,10 @@ TEST_F(RunSendCommandTest, RunsABatchFileAsTheProgramDoes) {
   // The lines printed are those the batch added to the history kept in the project.
   EXPECT_NE(ShowProject().find(kAddresses[0]), std::string::npos);
 
-  EXPECT_EQ(RunCommand(RunRunCommand, {scratch_.File("none.sbb")}).code, 1);
+  EXPECT_EQ(RunCommand("run", {scratch_.File("none.sbb")}).code, 1);
   WriteFile(batch, "Project=" + scratch_.File("none.mlg") + "\r\nActions=Send;Quit\r\n");
-  EXPECT_EQ(RunCommand(RunRunCommand, {batch}).code, 1);
-  EXPECT_EQ(RunCommand(RunRunCommand, {}).code, 64);
+  EXPECT_EQ(RunCommand("run", {batch}).code, 1);
+  EXPECT_EQ(RunCommand("run", {}).code, 64);
 }
 
 }  // namespace

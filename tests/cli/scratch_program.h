@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/folders.h"
-#include "platform/settings_tree.h"
+#include "platform/ini_file.h"
 #include "support/test_support.h"
 
 namespace tess {

@@ -1,11 +1,10 @@
-#include "cli/t2h_command.h"
-
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "cli/command_result.h"
+#include "cli/exit_codes.h"
 #include "cli/scratch_program.h"
 #include "support/test_support.h"
 
@@ -31,7 +30,7 @@ TEST_F(T2hCommandTest, DetectsWithTheLanguageStoreAndWritesTheFile) {
   const std::string text =
       TextFile("Bonjour à tous\nVisitez www.Exemple.fr\r\nPour vous désabonner, répondez STOP\n");
   const std::string output = scratch_.File("out.html");
-  const CommandResult result = RunCommand(RunT2hCommand, {text, "-o", output});
+  const CommandResult result = RunCommand("t2h", {text, "-o", output});
   ASSERT_EQ(result.code, 0) << result.err;
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(ReadFile(output),
@@ -45,8 +44,8 @@ TEST_F(T2hCommandTest, DetectsWithTheLanguageStoreAndWritesTheFile) {
 TEST_F(T2hCommandTest, MarksCountCharactersAndApplyInOrder) {
   const std::string text = TextFile("élan vital.\nTitle line\n");
   const CommandResult result =
-      RunCommand(RunT2hCommand, {text, "--mark", "6:5:highlight", "--mark", "1:1:Signature",
-                                 "--mark", "13:5:none", "--mark", "8:2:AUCUN"});
+      RunCommand("t2h", {text, "--mark", "6:5:highlight", "--mark", "1:1:Signature", "--mark",
+                         "13:5:none", "--mark", "8:2:AUCUN"});
   ASSERT_EQ(result.code, 0) << result.err;
   // The title is not on line 0, so "Title line" stays plain; "none" on it changes nothing.
   EXPECT_EQ(result.out,
@@ -54,8 +53,7 @@ TEST_F(T2hCommandTest, MarksCountCharactersAndApplyInOrder) {
 }
 
 TEST_F(T2hCommandTest, NoneCutsADetectedStyle) {
-  const CommandResult result =
-      RunCommand(RunT2hCommand, {TextFile("Title line\n"), "--mark", "1:5:none"});
+  const CommandResult result = RunCommand("t2h", {TextFile("Title line\n"), "--mark", "1:5:none"});
   ASSERT_EQ(result.code, 0) << result.err;
   EXPECT_EQ(result.out, kPageOpen + "Title<H3> line<BR>\r\n</H3>" + kPageClose);
 }
@@ -63,7 +61,7 @@ TEST_F(T2hCommandTest, NoneCutsADetectedStyle) {
 TEST_F(T2hCommandTest, UsesTheStyleFile) {
   const std::string style = scratch_.File("mine.sty");
   WriteFile(style, "[$page]\r\n<html><body>~~</body></html>\r\n[$line]<p>~~</p>\r\n");
-  const CommandResult result = RunCommand(RunT2hCommand, {TextFile("a.\nb"), "--style", style});
+  const CommandResult result = RunCommand("t2h", {TextFile("a.\nb"), "--style", style});
   ASSERT_EQ(result.code, 0) << result.err;
   EXPECT_EQ(result.out, "<html><body><p>a.</p>\r\n\r\n<p>b</p>\r\n\r\n</body></html>\r\n");
 }
@@ -75,28 +73,28 @@ TEST_F(T2hCommandTest, RefusesBadArgumentsAndMissingFiles) {
     int code;
   };
   const Case cases[] = {
-      {{}, kT2hUsage},
-      {{text, "--mark"}, kT2hUsage},
-      {{text, "--mark", "0:1:title"}, kT2hUsage},
-      {{text, "--mark", "1:0:title"}, kT2hUsage},
-      {{text, "--mark", "1:x:title"}, kT2hUsage},
-      {{text, "--mark", "1:1"}, kT2hUsage},
-      {{text, "--mark", "1:1:$page"}, kT2hUsage},
-      {{text, "--mark", "1:1:bold"}, kT2hUsage},
-      {{text, "--mark", "4:3:title"}, kT2hUsage},  // past the end of the text
-      {{text, "--colour", "red"}, kT2hUsage},
-      {{text, text}, kT2hUsage},
-      {{scratch_.File("none.txt")}, kT2hFileError},
-      {{text, "--style", scratch_.File("none.sty")}, kT2hFileError},
-      {{text, "-o", scratch_.File("no/such/folder/out.html")}, kT2hFileError},
+      {{}, kExitUsage},
+      {{text, "--mark"}, kExitUsage},
+      {{text, "--mark", "0:1:title"}, kExitUsage},
+      {{text, "--mark", "1:0:title"}, kExitUsage},
+      {{text, "--mark", "1:x:title"}, kExitUsage},
+      {{text, "--mark", "1:1"}, kExitUsage},
+      {{text, "--mark", "1:1:$page"}, kExitUsage},
+      {{text, "--mark", "1:1:bold"}, kExitUsage},
+      {{text, "--mark", "4:3:title"}, kExitUsage},  // past the end of the text
+      {{text, "--colour", "red"}, kExitUsage},
+      {{text, text}, kExitUsage},
+      {{scratch_.File("none.txt")}, kExitFailed},
+      {{text, "--style", scratch_.File("none.sty")}, kExitFailed},
+      {{text, "-o", scratch_.File("no/such/folder/out.html")}, kExitFailed},
   };
   for (const Case& c : cases) {
-    const CommandResult result = RunCommand(RunT2hCommand, c.args);
+    const CommandResult result = RunCommand("t2h", c.args);
     EXPECT_EQ(result.code, c.code) << testing::PrintToString(c.args);
     EXPECT_FALSE(result.err.empty()) << testing::PrintToString(c.args);
   }
   // "abc\n" holds five characters once its LF became CR LF: a mark may end on the LF.
-  EXPECT_EQ(RunCommand(RunT2hCommand, {text, "--mark", "3:3:title"}).code, kT2hOk);
+  EXPECT_EQ(RunCommand("t2h", {text, "--mark", "3:3:title"}).code, kExitDone);
 }
 
 }  // namespace

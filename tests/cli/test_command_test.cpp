@@ -1,13 +1,10 @@
-#include "cli/test_command.h"
-
 #include <cstdlib>
 
 #include <gtest/gtest.h>
 
 #include "cli/command_result.h"
-#include "cli/project_command.h"
 #include "platform/folders.h"
-#include "platform/settings_tree.h"
+#include "platform/ini_file.h"
 #include "support/test_support.h"
 
 namespace tess {
@@ -21,17 +18,17 @@ TEST(TestCommandTest, SendsThroughTheSimulatorAndRefusesBadAddresses) {
   ComputeFolders();
   ResetSettingsTrees();
   const std::string project = scratch.File("p.mlg");
-  ASSERT_EQ(RunCommand(RunProjectCommand, {"new", project, "--subject", "Hello", "--smtp", "simul",
-                                           "--smtp-sender", "bounce@example.org"})
+  ASSERT_EQ(RunCommand("project", {"new", project, "--subject", "Hello", "--smtp", "simul",
+                                   "--smtp-sender", "bounce@example.org"})
                 .code,
             0);
 
-  const CommandResult sent = RunCommand(RunTestCommand, {project, "--to", "anne@example.org"});
+  const CommandResult sent = RunCommand("test", {project, "--to", "anne@example.org"});
   EXPECT_EQ(sent.code, 0) << sent.err;
   EXPECT_NE(sent.out.find("anne@example.org"), std::string::npos) << sent.out;
-  EXPECT_EQ(RunCommand(RunTestCommand, {project, "--to", "not an address"}).code, 1);
-  EXPECT_EQ(RunCommand(RunTestCommand, {scratch.File("none.mlg"), "--to", "a@b.org"}).code, 2);
-  EXPECT_EQ(RunCommand(RunTestCommand, {project}).code, 64);
+  EXPECT_EQ(RunCommand("test", {project, "--to", "not an address"}).code, 1);
+  EXPECT_EQ(RunCommand("test", {scratch.File("none.mlg"), "--to", "a@b.org"}).code, 2);
+  EXPECT_EQ(RunCommand("test", {project}).code, 64);
 
   environment.Restore();
   ComputeFolders();

@@ -1,8 +1,9 @@
-#include "cli/url_command.h"
-
-#include <sstream>
-
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/command_result.h"
 
 namespace tess {
 namespace {
@@ -21,10 +22,10 @@ TEST(UrlCommandTest, ResolvesAndRejectsWrongUsage) {
       {{}, 64, ""},
   };
   for (const Case& c : cases) {
-    std::ostringstream out, err;
-    EXPECT_EQ(RunUrlCommand(c.args, out, err), c.code);
-    EXPECT_EQ(out.str(), c.out);
-    EXPECT_EQ(err.str().empty(), c.code == 0);
+    const CommandResult result = RunCommand("url", c.args);
+    EXPECT_EQ(result.code, c.code);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err.empty(), c.code == 0);
   }
 }
 
