@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   ws.header().RecipientEmail = "{Email}";
   ws.header().Subject = "{Prénom}, une initiation à la mosaïque à {Ville}";
   ws.project().TextBody = tess::ReadWholeFile(demo + "message.txt").value_or("");
-  ws.LoadHtml(demo + "message.html");
+  ws.content().LoadHtml(demo + "message.html");
   ws.recipients().SetRecipientsFile(demo + "recipients.txt", true, -1, -1);
   ws.project().Smtp.Server = "simul";
   ws.project().Smtp.Sender = "bonjour@example.com";

@@ -242,9 +242,9 @@ void SendingSession::Begin(int32_t maxCount) {
   limit_ = std::max(maxCount != 0 ? std::min(maxCount, total_) : total_, 0);
 
   // Taken afresh: a stale answer would send "{field}" as it stands to every recipient.
-  personalised_ = ws_.UpdatePersonalisedFlag();
-  input_ = ws_.MessageInputFor(true, "");
-  input_.EightBit = ws_.EightBitThrough(*client_);
+  personalised_ = ws_.content().UpdatePersonalisedFlag();
+  input_ = ws_.content().MessageInputFor(true, "");
+  input_.EightBit = ws_.content().EightBitThrough(*client_);
   if (!personalised_) BuildFor(nullptr);
 
   n_ = Workspace::SessionCounters{};
@@ -710,7 +710,7 @@ void SendingSession::AddEvent(std::string_view text) {
 
 void SendingSession::BuildFor(const RecipientRecord* record) {
   const MergeInput merge{record, ws_.recipients().FieldNames(), ws_.project().GlobalVars};
-  context_.lastMessageSize = BuildMessage(input_, merge, lines_);
+  ws_.content().KeepMessageSize(BuildMessage(input_, merge, lines_));
   message_ = JoinLines(lines_);
 }
 

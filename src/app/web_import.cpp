@@ -42,10 +42,10 @@ class ImportFetcher : public ObjectFetcher {
 class FetcherSwap {
  public:
   FetcherSwap(Workspace& workspace, ObjectFetcher& fetcher)
-      : workspace_(workspace), saved_(workspace.objectFetcher()) {
-    workspace.SetObjectFetcher(&fetcher);
+      : workspace_(workspace), saved_(workspace.content().objectFetcher()) {
+    workspace.content().SetObjectFetcher(&fetcher);
   }
-  ~FetcherSwap() { workspace_.SetObjectFetcher(saved_); }
+  ~FetcherSwap() { workspace_.content().SetObjectFetcher(saved_); }
   FetcherSwap(const FetcherSwap&) = delete;
   FetcherSwap& operator=(const FetcherSwap&) = delete;
 
@@ -79,13 +79,13 @@ WebImportResult ImportWebPage(Workspace& workspace, const std::string& location)
   ImportFetcher fetcher(workspace);
   {
     FetcherSwap swap(workspace, fetcher);
-    result.Imported = workspace.LoadHtml(location);
+    result.Imported = workspace.content().LoadHtml(location);
   }
   workspace.lists().ClearOperationAbort();
   if (web) result.DownloadCode = fetcher.PageCode().value_or(kDownloadSocketError);
   const std::string& html = workspace.project().HtmlSource;
   workspace.project().TextBody = Trim(html).empty() ? kept_text : HtmlToText(html);
-  workspace.ContentChanged();
+  workspace.content().ContentChanged();
   return result;
 }
 

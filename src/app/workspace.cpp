@@ -54,8 +54,10 @@ ProjectDefaults ProjectDefaultsFrom(const TSettings& settings) {
 }
 
 Workspace::Workspace(Host& host)
-    : host_(host), web_fetcher_(host), lists_(std::make_unique<ListTools>(*this)) {
-  fetcher_ = &web_fetcher_;
+    : host_(host),
+      web_fetcher_(host),
+      lists_(std::make_unique<ListTools>(*this)),
+      content_(std::make_unique<MessageContent>(*this, &web_fetcher_)) {
   WireRecentProjects();
   WireRecipients();
 }
@@ -168,7 +170,7 @@ void Workspace::ErrorDialog(std::string_view detail) {
 
 bool Workspace::NewProject() {
   if (!files_.New()) return false;
-  ContentChanged();
+  content_->ContentChanged();
   files_.SetDirty(false);
   return true;
 }
@@ -215,89 +217,7 @@ bool Workspace::WriteHistory() {
   return false;
 }
 
-void Workspace::ContentChanged() {
-  // The message is built once, for its size; a message that cannot be built now (an
-  // attachment that cannot be read) keeps the last size and says so when it is sent.
-  try {
-    std::vector<std::string> lines;
-    BuildMessage(lines, true, "", nullptr);
-  } catch (const std::exception&) {
-  }
-  Notify([](WorkspaceObserver& observer) { observer.DisplayChanged(); });
-  SetDirtyProject();
-  project_.ReleaseDirty = true;
-}
-
 // --- HTML version and its objects ---------------------------------------------------------------
-
-HtmlDocument Workspace::Document() {
-  return HtmlDocument{project_.HtmlSource, project_.Url,   project_.Base,
-                      project_.Objects,    project_.Embed, background_};
-}
-
-void Workspace::AfterAnalysis(const HtmlAnalysis& analysis) {
-  if (analysis.FramesMet) MessageDialog(Lookup("qsFrames"), "Attention", mbOK);
-  ContentChanged();
-}
-
-void Workspace::AnalyseHtml() {
-  HtmlDocument document = Document();
-  AfterAnalysis(tess::AnalyseHtml(document, fetcher_));
-}
-
-bool Workspace::LoadHtml(const std::string& location) {
-  HtmlDocument document = Document();
-  const std::optional<HtmlAnalysis> analysis = tess::LoadHtml(document, location, fetcher_);
-  if (!analysis) return false;
-  AfterAnalysis(*analysis);
-  return true;
-}
-
-void Workspace::ClearHtml() {
-  HtmlDocument document = Document();
-  tess::ClearHtml(document);
-  ContentChanged();
-}
-
-void Workspace::EmbedAllObjects() {
-  EmbedAllWebObjects(project_.Objects, project_.Embed);
-  ContentChanged();
-}
-
-void Workspace::EmbedNoObjects() {
-  EmbedNoWebObjects(project_.Embed);
-  ContentChanged();
-}
-
-bool Workspace::SwitchEmbed(int index) {
-  if (!tess::SwitchEmbed(project_.Objects, project_.Embed, index)) return false;
-  ContentChanged();
-  return true;
-}
-
-bool Workspace::AddImageToEmbed(std::string_view src) {
-  if (!tess::AddImageToEmbed(project_.Objects, project_.Embed, src, project_.Base)) return false;
-  ContentChanged();
-  return true;
-}
-
-bool Workspace::RemoveImageFromEmbed(std::string_view src) {
-  if (!tess::RemoveImageFromEmbed(project_.Embed, src, project_.Base)) return false;
-  ContentChanged();
-  return true;
-}
-
-void Workspace::AddAttachment(const std::string& file) {
-  attachments_.Add(file);
-  project_.Attachments = attachments_.Paths();
-  ContentChanged();
-}
-
-void Workspace::RemoveAttachmentRow(int row) {
-  attachments_.RemoveRow(row);
-  project_.Attachments = attachments_.Paths();
-  ContentChanged();
-}
 
 void Workspace::ConfigureSmtpClient(TSPAM& client) {
   client.Setup(project_.Smtp);
@@ -340,7 +260,7 @@ Workspace::SessionEnd Workspace::StartSend() {
   if (HasState(msSending)) return SessionEnd::kRefused;
   project_.History.ForgetCurrent();
   if (project_.Charset.empty()) project_.Charset = settings_.charset;
-  UpdatePersonalisedFlag();
+  content_->UpdatePersonalisedFlag();
   if (settings_.check_list != 0 && RunChecklist(!Trim(project_.HtmlSource).empty()) != mrOk) {
     return SessionEnd::kRefused;
   }
@@ -455,8 +375,11 @@ Workspace::SessionContext Workspace::MakeSessionContext() {
                         [this] { SessionChanged(); },
                         [this]() -> SessionTimer& { return PauseTimer(); },
                         [this]() -> SessionTimer& { return ProgressTimer(); },
-                        last_message_size_,
                         web_fetcher_};
+}
+
+void Workspace::TellDisplayChanged() {
+  Notify([](WorkspaceObserver& observer) { observer.DisplayChanged(); });
 }
 
 std::unique_ptr<SessionTimer> Workspace::MakeSessionTimer() {
@@ -467,17 +390,6 @@ std::unique_ptr<SessionTimer> Workspace::MakeSessionTimer() {
 
 void Workspace::SessionChanged() {
   Notify([](WorkspaceObserver& observer) { observer.SessionChanged(); });
-}
-
-bool Workspace::UpdatePersonalisedFlag() {
-  RebuildHeaderLines(project_, header_, settings_.sender, settings_.reply_to);
-  std::vector<std::string> values;
-  for (std::string_view name : kHeaderNames) values.push_back(project_.HeaderValue(name));
-  values.push_back(project_.UnsubscribeMail);
-  values.push_back(project_.UnsubscribeWeb);
-  personalised_ = IsPersonalised(values, project_.TextBody, project_.HtmlSource,
-                                 !Trim(project_.HtmlSource).empty());
-  return personalised_;
 }
 
 bool Workspace::TestSend() {
@@ -497,7 +409,7 @@ bool Workspace::TestSend() {
   session_.Todo = CounterText(1);
 
   RecipientRecord record;
-  const bool personalised = UpdatePersonalisedFlag();
+  const bool personalised = content_->UpdatePersonalisedFlag();
   if (personalised) {
     recipients_.SplitRecord("", record);
     recipients_.SetEmailInRecord(record, address);
@@ -519,12 +431,12 @@ bool Workspace::TestSend() {
 
   TSPAM client;
   ConfigureSmtpClient(client);
-  MessageInput input = MessageInputFor(true, "");
-  input.EightBit = EightBitThrough(client);
+  MessageInput input = content_->MessageInputFor(true, "");
+  input.EightBit = content_->EightBitThrough(client);
   const MergeInput merge{personalised ? &record : nullptr, recipients_.FieldNames(),
                          project_.GlobalVars};
   std::vector<std::string> lines;
-  last_message_size_ = tess::BuildMessage(input, merge, lines);
+  content_->KeepMessageSize(tess::BuildMessage(input, merge, lines));
 
   AddHistoryEvent(Lookup("qsMailTest") + " " + address);
   AddHistoryEvent(Lookup("qsSmtpServer") + client.Server);
@@ -550,68 +462,6 @@ bool Workspace::TestSend() {
 
 // --- The message
 // ----------------------------------------------------------------------------------
-
-bool Workspace::EightBitThrough(TSPAM& client) {
-  if (!HasSetupOption(soEightBit)) return false;
-  try {
-    if (!client.Connected()) client.Open();
-  } catch (const ESpamError&) {
-    return false;
-  }
-  return client.Offers8BitMime();
-}
-
-MessageInput Workspace::MessageInputFor(bool useHtml, const std::string& extraHeaderLine) {
-  RebuildHeaderLines(project_, header_, settings_.sender, settings_.reply_to);
-  MessageInput input;
-  for (size_t i = 0; i < kHeaderNames.size(); ++i) {
-    input.HeaderValues[i] = project_.HeaderValue(kHeaderNames[i]);
-  }
-  input.ExtraHeaderLine = extraHeaderLine;
-  input.UnsubscribeMail = project_.UnsubscribeMail;
-  input.UnsubscribeWeb = project_.UnsubscribeWeb;
-  input.TextBody = project_.TextBody;
-  input.HtmlSource = project_.HtmlSource;
-  input.UseHtml = useHtml;
-  input.Attachments = project_.Attachments;
-  input.Objects = project_.Objects;
-  input.Embed = project_.Embed;
-  input.Charset = project_.Charset.empty() ? "UTF-8" : project_.Charset;
-  input.Signature = HasSetupOption(soSignature);
-  input.EightBit = HasSetupOption(soEightBit);
-  if (input.Signature) {
-    input.TextSignature = texts_.ExpandUrlKeys(texts_.ReadScrambled("AdsText"));
-    input.HtmlSignature = texts_.ExpandUrlKeys(texts_.ReadScrambled("AdsHtml"));
-  }
-  input.Base = project_.Base;
-  input.SmtpSender = project_.Smtp.Sender;
-  return input;
-}
-
-int64_t Workspace::BuildMessage(std::vector<std::string>& lines, bool useHtml,
-                                const std::string& extraHeaderLine, const RecipientRecord* record) {
-  const MessageInput input = MessageInputFor(useHtml, extraHeaderLine);
-  const MergeInput merge{record, recipients_.FieldNames(), project_.GlobalVars};
-  last_message_size_ = tess::BuildMessage(input, merge, lines);
-  return last_message_size_;
-}
-
-std::string Workspace::MessageSizeText() {
-  return Format(Lookup("qsMsgSize"), {last_message_size_});
-}
-
-std::string Workspace::SavePreview(Preview kind, bool open) {
-  std::vector<std::string> lines;
-  BuildMessage(lines, kind != Preview::kTextOnly, "", nullptr);
-  std::string text;
-  text.reserve(static_cast<size_t>(last_message_size_));
-  for (const std::string& line : lines) text.append(line).append("\r\n");
-  const std::string file =
-      AppFolder() + (kind == Preview::kBrowser ? "preview.mhtml" : "preview.eml");
-  if (!WriteFileAtomically(file, text)) throw std::runtime_error("cannot write " + file);
-  if (open) OpenWithDesktop(file);
-  return file;
-}
 
 // --- Handlers of the recent-projects manager ----------------------------------------------------
 
@@ -651,8 +501,8 @@ void Workspace::ResetToNewProject() {
   recipients_.SetRecipientsFile("", false, -1, -1);
   header_ = HeaderFieldsOf(project_);
   smtp_page_.Show(project_.Smtp);
-  background_ = PageBackground();
-  attachments_.SetPaths(project_.Attachments);
+  content_->ClearBackground();
+  content_->ListAttachments();
   files_.SetDirty(false);
   Notify([](WorkspaceObserver& observer) { observer.ProjectShown(); });
 }
@@ -670,10 +520,9 @@ bool Workspace::LoadFile(const std::string& file) {
   loading_ = false;
   header_ = HeaderFieldsOf(project_);
   smtp_page_.Show(project_.Smtp);
-  attachments_.SetPaths(project_.Attachments);
+  content_->ListAttachments();
   // The objects the HTML refers to are looked for again, as the page is shown.
-  HtmlDocument document = Document();
-  if (tess::AnalyseHtml(document, fetcher_).FramesMet) {
+  if (content_->FramesIn()) {
     MessageDialog(Lookup("qsFrames"), "Attention", mbOK);
   }
   // The running total over all projects can never be below one project's count.
@@ -798,7 +647,7 @@ class Workspace::BatchRun : public BatchActions {
   }
   bool OpenProject(const std::string& projectFile) override {
     outcome_.projectLoaded = ws_.OpenProjectFile(projectFile) && !ws_.files_.Untitled();
-    if (outcome_.projectLoaded) ws_.UpdatePersonalisedFlag();
+    if (outcome_.projectLoaded) ws_.content().UpdatePersonalisedFlag();
     return outcome_.projectLoaded;
   }
   std::string SendingLogFile() override { return ws_.settings_.log_file; }

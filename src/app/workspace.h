@@ -15,6 +15,7 @@
 
 #include "app/list_tools.h"
 #include "app/main_state.h"
+#include "app/message_content.h"
 #include "app/settings.h"
 #include "app/workspace_observer.h"
 #include "compose/html_objects.h"
@@ -96,51 +97,14 @@ class Workspace {
   void AddHistoryEvent(std::string_view text);
   // Writes the history into the project file after a session.
   bool WriteHistory();
-  // --- HTML version and its objects -------------------------------------------------------------
-  // Brings the objects in step with the HTML source (references made absolute, BASE removed,
-  // new objects loaded and embedded, unused ones dropped); warns "qsFrames" for frames.
-  void AnalyseHtml();
-  // Replaces the HTML version by the page at a local path or web address; false for any other
-  // kind of location.
-  bool LoadHtml(const std::string& location);
-  void ClearHtml();
-  // The objects page: "Inclure tous", "Inclure aucun", switching the web object of one row, and
-  // the preview's two items for the image under the pointer.
-  void EmbedAllObjects();
-  void EmbedNoObjects();
-  bool SwitchEmbed(int index);
-  bool AddImageToEmbed(std::string_view src);
-  bool RemoveImageFromEmbed(std::string_view src);
-  const PageBackground& Background() const { return background_; }
-  // The attachments page, with the file sizes it shows.
-  AttachmentList& Attachments() { return attachments_; }
-  void AddAttachment(const std::string& file);
-  void RemoveAttachmentRow(int row);
-
   // An SMTP client set up from the project's record, the trusted CA file of the settings, the
   // language's texts and the Host's event pump.
   void ConfigureSmtpClient(TSPAM& client);
 
-  // --- The message ----------------------------------------------------------------------------
-  // Everything a build reads besides the recipient, the header lines rebuilt from the header
-  // fields first. A session takes it once. Throws EConvertError for a damaged signature text.
-  MessageInput MessageInputFor(bool useHtml, const std::string& extraHeaderLine);
-  // Whether the bodies may go out 8-bit through client: the setting asks for it and the server,
-  // connected to now when it is not yet, lists 8BITMIME. A server that cannot be reached gets
-  // quoted-printable; the send that follows meets the failure itself.
-  bool EightBitThrough(TSPAM& client);
-  // Builds the message for record (nullptr: as written) into lines; returns its size and keeps
-  // it as LastMessageSize. An attachment that cannot be read throws EFOpenError.
-  int64_t BuildMessage(std::vector<std::string>& lines, bool useHtml,
-                       const std::string& extraHeaderLine, const RecipientRecord* record);
-  int64_t LastMessageSize() const { return last_message_size_; }
-  // "qsMsgSize" with the last size, for the status bar.
-  std::string MessageSizeText();
-  // The previews: the message with its HTML ("preview.eml"), with its text part only (also
-  // "preview.eml"), or as a web archive ("preview.mhtml"), written in AppFolder() and handed to
-  // the desktop when open is set. Returns the file; a failed write throws std::runtime_error.
-  enum class Preview { kMailReader, kTextOnly, kBrowser };
-  std::string SavePreview(Preview kind, bool open);
+  // --- The message content: HTML version, objects, attachments, the built message ---------
+  MessageContent& content() { return *content_; }
+  // Tells the observers that the caption, the record count or the message size changed.
+  void TellDisplayChanged();
 
   // --- Sending --------------------------------------------------------------------------------
   // The numbers of the session under way (or of the last one).
@@ -168,20 +132,16 @@ class Workspace {
     SessionCounters Counts;
   };
   const SessionPage& Session() const { return session_; }
-  // Whether the message depends on the recipient (IsPersonalised), stored for the sends.
-  bool PersonalisedFlag() const { return personalised_; }
-  bool UpdatePersonalisedFlag();
 
   // What a sending session, or the settling of an interrupted one, changes beyond the public
-  // face of the Workspace: the session page and its timers, the size of the last message built
-  // and the fetcher of the statistics request. The Workspace hands it to the engines it runs.
+  // face of the Workspace: the session page and its timers, and the fetcher of the statistics
+  // request. The Workspace hands it to the engines it runs.
   struct SessionContext {
     Workspace& workspace;
     SessionPage& page;
     std::function<void()> pageChanged;
     std::function<SessionTimer&()> pauseTimer;
     std::function<SessionTimer&()> progressTimer;
-    int64_t& lastMessageSize;
     WebFetcher& webFetcher;
   };
 
@@ -278,10 +238,6 @@ class Workspace {
   // Writes a batch file for the open project and the sending page's choice into file.
   bool MakeBatchFile(const std::string& file);
 
-  // A header field, the text or the HTML changed: the GUI calls it 2,000 ms after the last
-  // edit, the command line at once.
-  void ContentChanged();
-
   // --- Parts -----------------------------------------------------------------------------------
   Host& host() { return host_; }
   Project& project() { return project_; }
@@ -304,10 +260,6 @@ class Workspace {
   // WorkspaceObserver::Observe and its destructor call these.
   void AddObserver(WorkspaceObserver& observer);
   void RemoveObserver(WorkspaceObserver& observer);
-  // Where web objects are fetched (the download window); nullptr: a web object fails to load.
-  // By default the Workspace's own web fetcher.
-  ObjectFetcher* objectFetcher() const { return fetcher_; }
-  void SetObjectFetcher(ObjectFetcher* fetcher) { fetcher_ = fetcher; }
 
  private:
   // What the window's start message does once the window shows.
@@ -317,8 +269,6 @@ class Workspace {
   bool LoadFile(const std::string& file);
   bool SaveFile(const std::string& file);
   void ResetToNewProject();
-  HtmlDocument Document();
-  void AfterAnalysis(const HtmlAnalysis& analysis);
   void ShowRecordCount(int64_t count);
   void SetCaption(const std::string& file);
   void ReadSettingsSafely();
@@ -334,14 +284,11 @@ class Workspace {
   WebFetcher web_fetcher_;
   HeaderFields header_;
   SmtpSetupPage smtp_page_;
-  PageBackground background_;
-  AttachmentList attachments_;
   std::array<std::string, kFileKindCount> file_filters_;
   TFlagByte main_state_;
   TFlagByte setup_options_{kDefaultSetupOptions};
   std::string caption_ = "Tessaline";
   std::string record_count_text_;
-  int64_t last_message_size_ = 0;
   class BatchRun;
   // Tells every observer, in the order they began; one that stops meanwhile is skipped.
   template <typename Call>
@@ -364,7 +311,7 @@ class Workspace {
   }
   std::vector<WorkspaceObserver*> observers_;
   std::unique_ptr<ListTools> lists_;
-  ObjectFetcher* fetcher_ = nullptr;
+  std::unique_ptr<MessageContent> content_;
   SessionContext MakeSessionContext();
   std::unique_ptr<SessionTimer> MakeSessionTimer();
   SessionTimer& PauseTimer();
@@ -374,7 +321,6 @@ class Workspace {
   SessionPage session_;
   std::unique_ptr<SessionTimer> pause_timer_, pb_timer_;
   BatchOutcome last_batch_;
-  bool personalised_ = false;
   bool started_ = false;
   bool loading_ = false;  // the stored recipients file is being set during a load
 };

@@ -15,12 +15,12 @@ ChecklistInputs ChecklistInputsOf(Workspace& ws, bool hasHtml) {
   in.recordCount = ws.recipients().GetRecordCount(false);
   in.deduplicated = (project.Flags & kFlagDeduplicated) != 0;
 
-  in.messageSize = ws.LastMessageSize();
+  in.messageSize = ws.content().LastMessageSize();
   in.hasHtml = hasHtml;
   in.hasObjects = !project.Objects.empty();
   in.hasEmbed = !project.Embed.empty();
   in.textEmpty = project.TextBody.empty();
-  in.personalised = ws.UpdatePersonalisedFlag();
+  in.personalised = ws.content().UpdatePersonalisedFlag();
   in.releaseDirty = project.ReleaseDirty;
   in.emailsDbUse = ws.settings().emails_db_use;
   in.release = project.Release;

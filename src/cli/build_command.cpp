@@ -37,7 +37,7 @@ int Build(const BuildOptions& options, std::ostream& out, std::ostream& err) {
   Workspace workspace(host);
   // Every message box goes to standard error and is answered OK by the CLI host. A build
   // sends the objects the project holds; it fetches nothing.
-  workspace.SetObjectFetcher(nullptr);
+  workspace.content().SetObjectFetcher(nullptr);
   workspace.LoadEnvironment();
   if (!workspace.OpenProjectFile(project)) return kExitFileError;
 
@@ -48,7 +48,8 @@ int Build(const BuildOptions& options, std::ostream& out, std::ostream& err) {
   }
   std::vector<std::string> lines;
   try {
-    workspace.BuildMessage(lines, !options.text_only, "", options.record > 0 ? &record : nullptr);
+    workspace.content().BuildMessage(lines, !options.text_only, "",
+                                     options.record > 0 ? &record : nullptr);
   } catch (const std::exception& error) {
     err << "tessaline-cli build: " << error.what() << "\n";
     return kExitFileError;

@@ -26,7 +26,7 @@ struct CheckOptions {
 bool BuildForSize(Workspace& workspace, std::ostream& err) {
   try {
     std::vector<std::string> lines;
-    workspace.BuildMessage(lines, true, "", nullptr);
+    workspace.content().BuildMessage(lines, true, "", nullptr);
     return true;
   } catch (const std::exception& error) {
     err << "tessaline-cli check: the message cannot be built: " << error.what() << "\n";
@@ -49,7 +49,7 @@ int Check(const CheckOptions& options, std::ostream& out, std::ostream& err) {
   CliHost host(err);
   Workspace workspace(host);
   // A check looks at the project as it is: no web object is fetched.
-  workspace.SetObjectFetcher(nullptr);
+  workspace.content().SetObjectFetcher(nullptr);
   workspace.LoadEnvironment();
   if (!workspace.OpenProjectFile(project)) return kExitFileError;
   if (options.sections >= 0) workspace.settings().check_list = options.sections;

@@ -31,7 +31,7 @@ bool IsProjectFile(const std::string& path) {
 std::optional<Page> ReadPage(Workspace& workspace, const std::string& file) {
   if (IsProjectFile(file)) {
     // The page as the project holds it: no web object is fetched on opening.
-    workspace.SetObjectFetcher(nullptr);
+    workspace.content().SetObjectFetcher(nullptr);
     if (!workspace.OpenProjectFile(file)) return std::nullopt;
     return Page{workspace.project().HtmlSource, workspace.project().Base};
   }

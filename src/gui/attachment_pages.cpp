@@ -73,7 +73,7 @@ void AttachmentPages::ShowObjects() {
 
 void AttachmentPages::ShowAttachments() {
   Workspace& ws = form_.ws();
-  AttachmentList& attachments = ws.Attachments();
+  AttachmentList& attachments = ws.content().Attachments();
   QTableWidget* grid = file_ui_->FileGrid;
   SetHeadings(grid, ws, {"qsFilenameCaption", "qsSizeCaption"});
   grid->setRowCount(attachments.Count());

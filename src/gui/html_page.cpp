@@ -173,7 +173,7 @@ void HtmlPage::ClearHtml() {
       mrYes) {
     return;
   }
-  ws.ClearHtml();
+  ws.content().ClearHtml();
   form_.ShowProject();  // the source, the preview and the objects list
   form_.ContentEdited();
 }

@@ -248,7 +248,7 @@ void MainForm::ShowProject() {
 void MainForm::RefreshDisplay() {
   setWindowTitle(Q(ws_.Caption()));
   count_panel_->setText(Q(ws_.RecordCountText()));
-  size_panel_->setText(Q(ws_.MessageSizeText()));
+  size_panel_->setText(Q(ws_.content().MessageSizeText()));
 }
 
 void MainForm::ShowLinkUnderPointer(const QString& link) { link_panel_->setText(link); }
@@ -269,7 +269,7 @@ void MainForm::ContentEdited(int intervalMs) {
 
 void MainForm::BuildTimerTimer() {
   build_timer_.setInterval(2000);
-  ws_.ContentChanged();  // builds the message for its size, marks the project dirty
+  ws_.content().ContentChanged();  // builds the message for its size, marks the project dirty
   html_page_->RefreshPreview();
   log_page_->ShowProject();
   RefreshDisplay();

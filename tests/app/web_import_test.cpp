@@ -54,7 +54,7 @@ class WebImportTest : public WorkspaceTest {
 
 TEST_F(WebImportTest, APageBecomesTheHtmlVersionAndItsText) {
   for (const char* path : {"/page", "/page-moved"}) {
-    ObjectFetcher* const own_fetcher = workspace_->objectFetcher();
+    ObjectFetcher* const own_fetcher = workspace_->content().objectFetcher();
     const WebImportResult result = ImportWebPage(*workspace_, Url(path));
     EXPECT_TRUE(result.Imported);
     EXPECT_EQ(result.DownloadCode, 200) << path;
@@ -70,7 +70,7 @@ TEST_F(WebImportTest, APageBecomesTheHtmlVersionAndItsText) {
     EXPECT_EQ(project.Embed, std::vector<std::string>{Url("/ok")});
     EXPECT_EQ(progress_.lines.front(), Url(path));
     EXPECT_EQ(progress_.lines.back(), Url("/ok"));
-    EXPECT_EQ(workspace_->objectFetcher(), own_fetcher);
+    EXPECT_EQ(workspace_->content().objectFetcher(), own_fetcher);
     EXPECT_TRUE(workspace_->ProjectDirty());
     progress_.lines.clear();
   }

@@ -110,7 +110,7 @@ TEST_F(WorkspaceChecklistTest, ThePageReflectsTheWorkspace) {
   workspace->recipients().SetRecipientsFile(home_.File("list.txt"), true, -1, 2);
   workspace->project().Flags |= kFlagDeduplicated;
   workspace->project().TextBody = "Bonjour {Nom}";
-  workspace->ContentChanged();
+  workspace->content().ContentChanged();
   workspace->project().ReleaseDirty = false;
   HeaderFields& header = workspace->header();
   header.SenderName = "Anne";
@@ -136,7 +136,7 @@ TEST_F(WorkspaceChecklistTest, ThePageReflectsTheWorkspace) {
       {L::kInfo, Format(text("qsCheck3"), {2})},
       {L::kInfo, text("qsCheck6")},
       {L::kTitle, text("qsCheck7")},
-      {L::kInfo, Format(text("qsCheck8"), {workspace->LastMessageSize()})},
+      {L::kInfo, Format(text("qsCheck8"), {workspace->content().LastMessageSize()})},
       {L::kInfo, text("qsCheck9") + "00 h 00 m 00 s"},
       {L::kInfo, text("qsCheck16")},
       {L::kAdvice, text("qsCheck18")},
@@ -149,7 +149,7 @@ TEST_F(WorkspaceChecklistTest, ThePageReflectsTheWorkspace) {
       {L::kInfo, text("qsCheck41")},
   };
   EXPECT_EQ(items, expected);
-  EXPECT_GT(workspace->LastMessageSize(), 0);
+  EXPECT_GT(workspace->content().LastMessageSize(), 0);
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST_F(WorkspaceTest, ClosingAChangedProjectAsksAndHonoursTheAnswer) {
   const std::string file = SavedProject("a.mlg", "first");
   auto workspace = Started({file});
   workspace->header().Subject = "second";
-  workspace->ContentChanged();
+  workspace->content().ContentChanged();
   ASSERT_TRUE(workspace->ProjectDirty());
 
   host_.shown.clear();
@@ -100,7 +100,7 @@ TEST_F(WorkspaceTest, ClosingAChangedProjectAsksAndHonoursTheAnswer) {
   ASSERT_TRUE(workspace->OpenProjectFile(file));
   workspace->SetSetupOptions(workspace->SetupOptions() | (1 << soAutoSave));
   workspace->header().Subject = "third";
-  workspace->ContentChanged();
+  workspace->content().ContentChanged();
   host_.shown.clear();
   EXPECT_TRUE(workspace->CloseQuery());
   EXPECT_TRUE(host_.shown.empty());
@@ -177,23 +177,25 @@ TEST_F(WorkspaceTest, BuildsTheMessageFromTheFieldsAndSavesPreviews) {
   workspace->header().Subject = "Juin";
   workspace->project().TextBody = "Bonjour\r\n";
   WriteFile(home_.File("page.html"), "<html><body><p>Bonjour</p></body></html>");
-  ASSERT_TRUE(workspace->LoadHtml(home_.File("page.html")));
+  ASSERT_TRUE(workspace->content().LoadHtml(home_.File("page.html")));
 
   std::vector<std::string> lines;
-  const int64_t size = workspace->BuildMessage(lines, true, "", nullptr);
-  EXPECT_EQ(size, workspace->LastMessageSize());
-  EXPECT_NE(workspace->MessageSizeText().find(std::to_string(size)), std::string::npos);
+  const int64_t size = workspace->content().BuildMessage(lines, true, "", nullptr);
+  EXPECT_EQ(size, workspace->content().LastMessageSize());
+  EXPECT_NE(workspace->content().MessageSizeText().find(std::to_string(size)), std::string::npos);
   EXPECT_EQ(lines.at(0), "From: Anne <anne@example.org>");
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Subject: Juin"), lines.end());
   // The sender typed in becomes the default of new projects.
   EXPECT_EQ(workspace->settings().sender, "Anne <anne@example.org>");
 
-  const std::string mail = workspace->SavePreview(Workspace::Preview::kMailReader, false);
+  const std::string mail =
+      workspace->content().SavePreview(MessageContent::Preview::kMailReader, false);
   EXPECT_EQ(mail, AppFolder() + "preview.eml");
   EXPECT_NE(testing_support::ReadFile(mail).find("text/html"), std::string::npos);
-  workspace->SavePreview(Workspace::Preview::kTextOnly, false);
+  workspace->content().SavePreview(MessageContent::Preview::kTextOnly, false);
   EXPECT_EQ(testing_support::ReadFile(mail).find("text/html"), std::string::npos);
-  const std::string web = workspace->SavePreview(Workspace::Preview::kBrowser, false);
+  const std::string web =
+      workspace->content().SavePreview(MessageContent::Preview::kBrowser, false);
   EXPECT_EQ(web, AppFolder() + "preview.mhtml");
   EXPECT_NE(testing_support::ReadFile(web).find("multipart/alternative"), std::string::npos);
 }
@@ -231,7 +233,7 @@ TEST_F(WorkspaceTest, TestSendMergesTheTestAddressRecordAndLeavesTheCountersAlon
   workspace->project().Smtp.Sender = "bounce@example.org";
   EXPECT_TRUE(workspace->TestSend());
   EXPECT_EQ(workspace->settings().test_address, "BOB@example.org");  // trimmed
-  EXPECT_TRUE(workspace->PersonalisedFlag());
+  EXPECT_TRUE(workspace->content().PersonalisedFlag());
   EXPECT_EQ(workspace->Session().Sent, "00001");
   EXPECT_EQ(workspace->Session().Errors, "00000");
   EXPECT_EQ(workspace->project().SentCount, 0);
@@ -250,12 +252,12 @@ TEST_F(WorkspaceTest, TestSendMergesTheTestAddressRecordAndLeavesTheCountersAlon
 
 TEST_F(WorkspaceTest, ObjectsFollowTheHtmlAndTheEmbedSwitches) {
   auto workspace = Started();
-  workspace->SetObjectFetcher(nullptr);  // nothing leaves the machine
+  workspace->content().SetObjectFetcher(nullptr);  // nothing leaves the machine
   WriteFile(home_.File("logo.png"), "PNG");
   WriteFile(home_.File("page.html"),
             "<body><img src=\"logo.png\"><img src=\"http://example.invalid/a.gif\">"
             "<iframe src=\"x.html\"></iframe></body>");
-  ASSERT_TRUE(workspace->LoadHtml(home_.File("page.html")));
+  ASSERT_TRUE(workspace->content().LoadHtml(home_.File("page.html")));
   // Frames are warned about; the local image is loaded and embedded, the web one cannot be
   // fetched without a fetcher: it stays listed, empty and out of the message.
   ASSERT_EQ(host_.shown.size(), 1u);
@@ -266,16 +268,16 @@ TEST_F(WorkspaceTest, ObjectsFollowTheHtmlAndTheEmbedSwitches) {
   EXPECT_EQ(workspace->project().Embed, std::vector<std::string>{home_.File("logo.png")});
   EXPECT_TRUE(workspace->ProjectDirty());
 
-  workspace->EmbedNoObjects();  // only web objects leave
+  workspace->content().EmbedNoObjects();  // only web objects leave
   EXPECT_EQ(workspace->project().Embed.size(), 1u);
-  workspace->ClearHtml();
+  workspace->content().ClearHtml();
   EXPECT_TRUE(workspace->project().Objects.empty());
   EXPECT_TRUE(workspace->project().Embed.empty());
 
   WriteFile(home_.File("notes.txt"), "12345");
-  workspace->AddAttachment(home_.File("notes.txt"));
+  workspace->content().AddAttachment(home_.File("notes.txt"));
   EXPECT_EQ(workspace->project().Attachments, std::vector<std::string>{home_.File("notes.txt")});
-  EXPECT_NE(workspace->Attachments().SizeText(0).find('5'), std::string::npos);
+  EXPECT_NE(workspace->content().Attachments().SizeText(0).find('5'), std::string::npos);
 }
 
 }  // namespace

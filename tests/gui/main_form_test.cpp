@@ -151,7 +151,7 @@ class MainFormTest : public QObject {
     program.window().ui().AutoSaveItem->trigger();
     QVERIFY(program.ws().HasSetupOption(soAutoSave));
     program.ws().header().Subject = "Changed";
-    program.ws().ContentChanged();
+    program.ws().content().ContentChanged();
     QVERIFY(program.ws().ProjectDirty());
     QVERIFY(program.window().close());
     QCOMPARE(questions, 0);
@@ -170,7 +170,7 @@ class MainFormTest : public QObject {
     });
     program.Start({});
     QTRY_VERIFY(program.window().Started());
-    program.ws().ContentChanged();
+    program.ws().content().ContentChanged();
     QVERIFY(!program.window().close());
     QCOMPARE(questions, 1);
     QVERIFY(program.window().isVisible());
