@@ -4,7 +4,7 @@
 //                   [Google Benchmark options]
 //   --write-message FILE BYTES  writes a message of about BYTES bytes (CR LF lines, some
 //                               beginning with ".") to FILE
-//   --run SERVER COUNT FILE     sends FILE COUNT times to SERVER (host:port) with TSPAM, one
+//   --run SERVER COUNT FILE     sends FILE COUNT times to SERVER (host:port) with SmtpClient, one
 //                               connection, one recipient per transaction, no encryption; prints
 //                               "COUNT SECONDS BYTES"
 // Without options the dot-stuffing of a 20 KB message is measured, which needs no server.
@@ -18,7 +18,7 @@
 #include <iostream>
 
 #include "platform/files.h"
-#include "smtp/spam.h"
+#include "smtp/smtp_client.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ int Run(const std::string& server, int count, const std::string& file) {
     std::cerr << "smtp_bench: cannot read " << file << "\n";
     return 1;
   }
-  tess::TSPAM spam;
+  tess::SmtpClient spam;
   tess::SmtpSettings setup;
   setup.Server = server;
   setup.Sender = "bench@example.org";
@@ -53,7 +53,7 @@ int Run(const std::string& server, int count, const std::string& file) {
     spam.Open();
     for (int i = 0; i < count; ++i) {
       spam.Send(recipients, *message);
-      if (recipients[0].State != tess::spDelivered) throw tess::ESpamError("not delivered");
+      if (recipients[0].State != tess::spDelivered) throw tess::SmtpError("not delivered");
     }
     spam.Close();
   } catch (const std::exception& error) {

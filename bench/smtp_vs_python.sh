@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sends the same 20 KB message 1,000 times over one connection to Postfix's smtp-sink on
-# 127.0.0.1, with TSPAM (bench/smtp_bench.cpp, --run) and with Python's smtplib, and prints
-# the messages per second side by side. The goal: TSPAM faster than smtplib.
+# 127.0.0.1, with SmtpClient (bench/smtp_bench.cpp, --run) and with Python's smtplib, and prints
+# the messages per second side by side. The goal: SmtpClient faster than smtplib.
 #
 # Usage: bench/smtp_vs_python.sh [BENCH_BINARY]
 #   BENCH_BINARY defaults to ${TESSALINE_BUILD_DIR:-build}/bench/smtp_bench.
@@ -61,7 +61,7 @@ cpp_count, cpp_seconds, py_count, py_seconds, size = sys.argv[1:]
 cpp_rate = int(cpp_count) / float(cpp_seconds)
 py_rate = int(py_count) / float(py_seconds)
 print(f"{int(cpp_count)} transactions of a {int(size)}-byte message over one connection to smtp-sink")
-print(f"TSPAM           {cpp_rate:10.0f} messages/s ({float(cpp_seconds):.3f} s)")
+print(f"SmtpClient           {cpp_rate:10.0f} messages/s ({float(cpp_seconds):.3f} s)")
 print(f"Python smtplib  {py_rate:10.0f} messages/s ({float(py_seconds):.3f} s)")
 print(f"ratio           {cpp_rate / py_rate:10.2f}x")
 PY

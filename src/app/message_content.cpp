@@ -119,11 +119,11 @@ bool MessageContent::UpdatePersonalisedFlag() {
   return personalised_;
 }
 
-bool MessageContent::EightBitThrough(TSPAM& client) {
+bool MessageContent::EightBitThrough(SmtpClient& client) {
   if (!ws_.HasSetupOption(soEightBit)) return false;
   try {
     if (!client.Connected()) client.Open();
-  } catch (const ESpamError&) {
+  } catch (const SmtpError&) {
     return false;
   }
   return client.Offers8BitMime();

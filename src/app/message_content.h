@@ -11,7 +11,7 @@
 
 #include "compose/html_objects.h"
 #include "compose/mime_builder.h"
-#include "smtp/spam.h"
+#include "smtp/smtp_client.h"
 
 namespace tess {
 
@@ -67,7 +67,7 @@ class MessageContent {
   // Whether the bodies may go out 8-bit through client: the setting asks for it and the server,
   // connected to now when it is not yet, lists 8BITMIME. A server that cannot be reached gets
   // quoted-printable; the send that follows meets the failure itself.
-  bool EightBitThrough(TSPAM& client);
+  bool EightBitThrough(SmtpClient& client);
   // Builds the message for record (nullptr: as written) into lines; returns its size and keeps
   // it as LastMessageSize. An attachment that cannot be read throws EFOpenError.
   int64_t BuildMessage(std::vector<std::string>& lines, bool useHtml,

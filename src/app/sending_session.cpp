@@ -224,7 +224,7 @@ void SendingSession::Begin(int32_t maxCount) {
     }
   }
 
-  client_ = std::make_unique<TSPAM>();
+  client_ = std::make_unique<SmtpClient>();
   ws_.SetState(msSending, true);
   ws_.ConfigureSmtpClient(*client_);
   client_->LogFile = settings.smtp_log_file;
@@ -441,7 +441,7 @@ void SendingSession::SendBatch() {
                                : Format(Lookup("qsSends"), {static_cast<int64_t>(batch_.size())}));
   try {
     client_->Send(batch_, message_);
-  } catch (const ESpamError& error) {
+  } catch (const SmtpError& error) {
     const std::string result = error.what();
     SetAction(Lookup("qsSessionAborted"));
     AddEvent(Lookup("qsSendError") + result);

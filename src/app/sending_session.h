@@ -31,7 +31,7 @@
 #include "recipients/recipients_reader.h"
 #include "session/delivery_journal.h"
 #include "session/sent_store.h"
-#include "smtp/spam.h"
+#include "smtp/smtp_client.h"
 
 namespace tess {
 
@@ -172,7 +172,7 @@ class SendingSession {
   RecipientsReader reader_;
   RecipientRecord record_;
   TSpamRecipients batch_;
-  std::unique_ptr<TSPAM> client_;
+  std::unique_ptr<SmtpClient> client_;
   SentStore store_;
 };
 

@@ -219,7 +219,7 @@ bool Workspace::WriteHistory() {
 
 // --- HTML version and its objects ---------------------------------------------------------------
 
-void Workspace::ConfigureSmtpClient(TSPAM& client) {
+void Workspace::ConfigureSmtpClient(SmtpClient& client) {
   client.Setup(project_.Smtp);
   client.CaFile = settings_.smtp_ca_file;
   client.Texts = [this](std::string_view key) { return Lookup(key); };
@@ -429,7 +429,7 @@ bool Workspace::TestSend() {
     }
   }
 
-  TSPAM client;
+  SmtpClient client;
   ConfigureSmtpClient(client);
   MessageInput input = content_->MessageInputFor(true, "");
   input.EightBit = content_->EightBitThrough(client);
@@ -446,7 +446,7 @@ bool Workspace::TestSend() {
   bool sent = true;
   try {
     client.Send(batch, message);
-  } catch (const ESpamError&) {
+  } catch (const SmtpError&) {
     sent = false;
   }
   sent = sent && batch[0].State == spDelivered;

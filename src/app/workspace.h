@@ -27,8 +27,8 @@
 #include "project/recent_projects.h"
 #include "recipients/recipients_file.h"
 #include "session/session_timer.h"
+#include "smtp/smtp_client.h"
 #include "smtp/smtp_setup.h"
-#include "smtp/spam.h"
 #include "texts/language_store.h"
 #include "web/web_fetcher.h"
 
@@ -99,7 +99,7 @@ class Workspace {
   bool WriteHistory();
   // An SMTP client set up from the project's record, the trusted CA file of the settings, the
   // language's texts and the Host's event pump.
-  void ConfigureSmtpClient(TSPAM& client);
+  void ConfigureSmtpClient(SmtpClient& client);
 
   // --- The message content: HTML version, objects, attachments, the built message ---------
   MessageContent& content() { return *content_; }

@@ -11,7 +11,7 @@
 #include "compose/mime_encoding.h"
 #include "compose/rfc822_date.h"
 #include "platform/files.h"
-#include "smtp/spam.h"
+#include "smtp/smtp_client.h"
 #include "texts/language_store.h"
 #include "util/email_address.h"
 #include "util/text_encoding.h"
@@ -92,7 +92,7 @@ int SmtpTest(const SmtpTestOptions& options, std::ostream& out, std::ostream& er
   setup.Security = SecurityNamed(options.security);
   if (options.timeout >= 0) setup.Timeout = options.timeout;
 
-  TSPAM spam;
+  SmtpClient spam;
   spam.Setup(setup);
   spam.CaFile = options.ca_file;
   spam.ClearPasswordToLoopback = !options.strict_loopback;
@@ -106,7 +106,7 @@ int SmtpTest(const SmtpTestOptions& options, std::ostream& out, std::ostream& er
     spam.Open();
     spam.Send(recipients, message);
     spam.Close();
-  } catch (const ESpamError& error) {
+  } catch (const SmtpError& error) {
     err << "tessaline-cli smtp-test: " << error.what() << "\n";
     return kExitFailed;
   }

@@ -204,7 +204,7 @@ TEST_F(WorkspaceTest, TheSmtpClientTakesTheProjectRecordAndTheLanguage) {
   auto workspace = Started();
   workspace->project().Smtp.Server = "simul";
   workspace->project().Smtp.Sender = "bounce@example.org";
-  TSPAM client;
+  SmtpClient client;
   workspace->ConfigureSmtpClient(client);
   EXPECT_EQ(client.Server, "simul");
   TSpamRecipients recipients = {{"a@example.org", spPending}};

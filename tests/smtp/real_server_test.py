@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""TSPAM against a real SMTP server: Debian's aiosmtpd on 127.0.0.1, with STARTTLS, implicit
+"""SmtpClient against a real SMTP server: Debian's aiosmtpd on 127.0.0.1, with STARTTLS, implicit
 TLS and AUTH LOGIN/PLAIN, certificates made here with the openssl command.
 
 Usage: real_server_test.py TESSALINE_CLI   (runs its smtp-test command)

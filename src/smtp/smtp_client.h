@@ -1,4 +1,4 @@
-// TSPAM: the SMTP client. It connects to the configured server, greets it (with optional
+// SmtpClient: the SMTP client. It connects to the configured server, greets it (with optional
 // authentication and transport security), and delivers one prepared message to a list of
 // recipients in as many transactions as the server needs, reporting per recipient what became
 // of it. A server named "simul" (any case) delivers everything without any network traffic.
@@ -23,8 +23,8 @@
 
 namespace tess {
 
-// Raised by TSPAM; what() is a text to show the user as it stands.
-class ESpamError : public std::runtime_error {
+// Raised by SmtpClient; what() is a text to show the user as it stands.
+class SmtpError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -63,13 +63,13 @@ inline constexpr size_t kMaxReplySize = 256 * 1024;
 // The Reply of a recipient whose address was never offered to the server.
 inline constexpr std::string_view kInvalidAddressText = "invalid address";
 
-class TSPAM {
+class SmtpClient {
  public:
-  TSPAM();
+  SmtpClient();
   // Writes the transcript to LogFile (replacing it) when LogFile is set.
-  ~TSPAM();
-  TSPAM(const TSPAM&) = delete;
-  TSPAM& operator=(const TSPAM&) = delete;
+  ~SmtpClient();
+  SmtpClient(const SmtpClient&) = delete;
+  SmtpClient& operator=(const SmtpClient&) = delete;
 
   int MaxTry = 3;
   std::string Server;  // host, optionally followed by ":" and a port
@@ -106,7 +106,7 @@ class TSPAM {
   // Server is setup.Server alone when setup.Port is 25 or 0, otherwise Server + ":" + Port;
   // the sender, time-out, authentication and security come from setup.
   void Setup(const SmtpSettings& setup);
-  // Connects and greets (EHLO, HELO for a server that refuses it). Raises ESpamError (the
+  // Connects and greets (EHLO, HELO for a server that refuses it). Raises SmtpError (the
   // qsSmtpOpenError or qsSmtpAuthError text, a network text, or a security refusal) with the
   // connection closed. With authentication the mechanism is one the server offers: LOGIN, else
   // PLAIN, else LOGIN when it lists none.
@@ -117,7 +117,7 @@ class TSPAM {
   // the "." line) to recipients, opening the connection when it is not open.
   //
   // Every recipient starts in spPending with an empty Reply. A non-empty sender that
-  // IsSendableAddress refuses raises ESpamError at once, nothing sent, every recipient in
+  // IsSendableAddress refuses raises SmtpError at once, nothing sent, every recipient in
   // spUnsent. An address IsSendableAddress refuses is never offered: spRefused, Reply
   // kInvalidAddressText. Then transactions run one after the other while a recipient is
   // pending; each one that does not fail settles at least one of them:
@@ -140,7 +140,7 @@ class TSPAM {
   // spPending and the next transaction starts on a new connection. AfterTransaction runs at the
   // end of each transaction, failed or not. After MaxTry failures in one call (at once when
   // MaxTry <= 0), every recipient still pending becomes spUnsent with the last failure's text
-  // as Reply, and ESpamError raises that text; so does kCanceledText once Cancelled answers
+  // as Reply, and SmtpError raises that text; so does kCanceledText once Cancelled answers
   // true between transactions, no new transaction starting then. The recipients settled before
   // keep their states. Otherwise every recipient ends in spDelivered, spRefused, spDeferred or
   // spUncertain.

@@ -1,4 +1,4 @@
-#include "smtp/spam.h"
+#include "smtp/smtp_client.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +67,7 @@ int Received(const ScriptedSmtpPeer& peer, const std::string& line) {
 }
 
 // A client of the peer with texts that show their keys.
-void Configure(TSPAM& spam, const ScriptedSmtpPeer& peer, int security = ssNone) {
+void Configure(SmtpClient& spam, const ScriptedSmtpPeer& peer, int security = ssNone) {
   SmtpSettings setup;
   setup.Server = "127.0.0.1";
   setup.Port = peer.port();
@@ -78,19 +78,19 @@ void Configure(TSPAM& spam, const ScriptedSmtpPeer& peer, int security = ssNone)
   spam.Texts = [](std::string_view key) { return "<" + std::string(key) + ">"; };
 }
 
-std::string SendError(TSPAM& spam, TSpamRecipients& list, std::string_view message) {
+std::string SendError(SmtpClient& spam, TSpamRecipients& list, std::string_view message) {
   try {
     spam.Send(list, message);
-  } catch (const ESpamError& error) {
+  } catch (const SmtpError& error) {
     return error.what();
   }
   return "(no error)";
 }
 
-std::string OpenError(TSPAM& spam) {
+std::string OpenError(SmtpClient& spam) {
   try {
     spam.Open();
-  } catch (const ESpamError& error) {
+  } catch (const SmtpError& error) {
     return error.what();
   }
   return "(no error)";
@@ -110,7 +110,7 @@ TEST(SpamSetup, ServerCarriesThePortUnlessItIsTheDefault) {
     setup.Auth = true;
     setup.Username = "u";
     setup.Password = "p";
-    TSPAM spam;
+    SmtpClient spam;
     spam.Setup(setup);
     EXPECT_EQ(spam.Server, c.server);
     EXPECT_EQ(spam.SenderAddress(), "a@b.org");
@@ -136,7 +136,7 @@ TEST(SpamDotStuffing, DoublesEveryLeadingDot) {
 }
 
 TEST(SpamSimulation, DeliversEverythingWithoutTheNetwork) {
-  TSPAM spam;
+  SmtpClient spam;
   SmtpSettings setup;
   setup.Server = "SIMUL";
   spam.Setup(setup);
@@ -169,7 +169,7 @@ TEST(SpamSend, DeliversToTheAcceptedRecipientsWithTheBodyDotStuffed) {
                           {"RCPT TO:<c@x.org>", "251 Will forward\r\n"},
                           {"DATA", "354 Go\r\n"},
                           {"<data>", "250 Queued\r\n"}}});
-  TSPAM spam;
+  SmtpClient spam;
   Configure(spam, peer);
   TSpamRecipients list = Recipients({"a@x.org", "b@x.org", "c@x.org"});
   // Lines a body could carry in any encoding that would end the data early unescaped.
@@ -190,7 +190,7 @@ TEST(SpamSend, AllRefusedResetsWithoutData) {
                           {"RCPT TO:<a@x.org>", "550 No\r\n"},
                           {"RCPT TO:<b@x.org>", "553 No\r\n"},
                           {"RSET", "250 OK\r\n"}}});
-  TSPAM spam;
+  SmtpClient spam;
   Configure(spam, peer);
   TSpamRecipients list = Recipients({"a@x.org", "b@x.org"});
   spam.Send(list, "body\r\n");
@@ -203,7 +203,7 @@ TEST(SpamSend, AllRefusedResetsWithoutData) {
 TEST(SpamSend, RefusedDataOnEveryTryLeavesThemUnsentWithTheLastError) {
   PeerScript refusing{kGreeting, kEhlo, kMail, kRcptA, {"DATA", "554 No\r\n"}};
   ScriptedSmtpPeer peer({refusing, refusing, refusing});
-  TSPAM spam;
+  SmtpClient spam;
   Configure(spam, peer);
   TSpamRecipients list = Recipients({"a@x.org"});
   EXPECT_EQ(SendError(spam, list, "body\r\n"), "<qsSmtpError>");
@@ -231,7 +231,7 @@ TEST(SpamSend, FailuresBeforeTheEndOfTheDataAreTriedAgain) {
   };
   for (Case& c : cases) {
     ScriptedSmtpPeer peer({c.failing, {kGreeting, kEhlo, kMail, kRcptA, kRcptB, kData, kDataEnd}});
-    TSPAM spam;
+    SmtpClient spam;
     Configure(spam, peer);
     int transactions = 0;
     spam.AfterTransaction = [&](const TSpamRecipients&) { ++transactions; };
@@ -263,7 +263,7 @@ TEST(SpamSend, NoAnswerToTheEndOfTheDataIsUncertainAndNeverRetried) {
     ScriptedSmtpPeer peer(
         {{kGreeting, kEhlo, kMail, kRcptA, kTooManyForB, kData, {"<data>", c.reply}},
          {kGreeting, kEhlo, kMail, kRcptB, kData, kDataEnd}});
-    TSPAM spam;
+    SmtpClient spam;
     Configure(spam, peer);
     spam.TimeOut = 1;
     TSpamRecipients list = Recipients({"a@x.org", "b@x.org"});
@@ -287,7 +287,7 @@ TEST(SpamSend, CancellingWhileTheEndOfTheDataIsAwaitedSendsNothingMore) {
   // A server ready to take b, which must not be asked.
   ScriptedSmtpPeer peer({{kGreeting, kEhlo, kMail, kRcptA, kTooManyForB, kData, {"<data>", ""}},
                          {kGreeting, kEhlo, kMail, kRcptB, kData, kDataEnd}});
-  TSPAM spam;
+  SmtpClient spam;
   Configure(spam, peer);
   bool inFlight = false;
   spam.BeforeData = [&](const TSpamRecipients&) { inFlight = true; };
@@ -314,7 +314,7 @@ TEST(SpamSend, TooManyRecipientsSplitTheBatchIntoTransactions) {
       {{kGreeting, kEhlo, kMail, rcpt("a", accept), rcpt("b", accept), rcpt("c", tooMany), kData,
         kDataEnd, kMail, rcpt("c", accept), rcpt("d", accept), rcpt("e", tooMany), kData, kDataEnd,
         kMail, rcpt("e", accept), kData, kDataEnd}});
-  TSPAM spam;
+  SmtpClient spam;
   Configure(spam, peer);
   std::vector<std::string> inFlight;
   spam.BeforeData = [&](const TSpamRecipients& list) {
@@ -348,7 +348,7 @@ TEST(SpamSend, EachRecipientReplyDecidesItsState) {
                           {"RCPT TO:<g@x.org>", "450-4.2.1 Mailbox busy\r\n450 4.2.1 Later\r\n"},
                           kData,
                           kDataEnd}});
-  TSPAM spam;
+  SmtpClient spam;
   Configure(spam, peer);
   TSpamRecipients list =
       Recipients({"a@x.org", "b@x.org", "c@x.org", "d@x.org", "e@x.org", "f@x.org", "g@x.org"});
@@ -413,7 +413,7 @@ TEST(SpamSend, TransientRefusalsDeferWithoutTryingAgain) {
   };
   for (Case& c : cases) {
     ScriptedSmtpPeer peer({c.script});
-    TSPAM spam;
+    SmtpClient spam;
     Configure(spam, peer);
     TSpamRecipients list = Recipients({"a@x.org", "b@x.org"});
     EXPECT_EQ(SendError(spam, list, "body\r\n"), "(no error)") << c.name;
@@ -439,7 +439,7 @@ TEST(SpamSend, CallbacksFrameEveryTransaction) {
                           {"RCPT TO:<c@x.org>", "550 No\r\n"},
                           {"DATA", "<close>"}},
                          {kGreeting, kEhlo, kMail, kRcptB, kData, kDataEnd}});
-  TSPAM spam;
+  SmtpClient spam;
   Configure(spam, peer);
   std::vector<std::string> seen;
   spam.BeforeData = [&](const TSpamRecipients& r) { seen.push_back("before " + Snapshot(r)); };
@@ -457,7 +457,7 @@ TEST(SpamSend, CallbacksFrameEveryTransaction) {
 
 TEST(SpamSend, AFailingCallbackStopsEverythingBeforeTheData) {
   ScriptedSmtpPeer peer({{kGreeting, kEhlo, kMail, kRcptA, kData, kDataEnd}});
-  TSPAM spam;
+  SmtpClient spam;
   Configure(spam, peer);
   int transactions = 0;
   spam.BeforeData = [](const TSpamRecipients&) { throw std::runtime_error("journal full"); };
@@ -466,8 +466,8 @@ TEST(SpamSend, AFailingCallbackStopsEverythingBeforeTheData) {
   std::string raised;
   try {
     spam.Send(list, "body\r\n");
-  } catch (const ESpamError& error) {
-    raised = std::string("ESpamError: ") + error.what();
+  } catch (const SmtpError& error) {
+    raised = std::string("SmtpError: ") + error.what();
   } catch (const std::runtime_error& error) {
     raised = error.what();
   }
@@ -490,7 +490,7 @@ TEST(SpamSend, UnsafeAddressesNeverReachTheServer) {
                           {"RCPT TO:<c@x.org>", "250 OK\r\n"},
                           kData,
                           kDataEnd}});
-  TSPAM spam;
+  SmtpClient spam;
   Configure(spam, peer);
   TSpamRecipients list =
       Recipients({"good@x.org", "a@x.org\r\nRCPT TO:<x@evil.example>",
@@ -510,7 +510,7 @@ TEST(SpamSend, UnsafeAddressesNeverReachTheServer) {
 
 TEST(SpamSend, NothingToSendOpensNoConnection) {
   ScriptedSmtpPeer peer({{kGreeting, kEhlo}});
-  TSPAM spam;
+  SmtpClient spam;
   Configure(spam, peer);
   TSpamRecipients list = Recipients({"a@x.org\nRSET", ""});
   EXPECT_EQ(SendError(spam, list, "body\r\n"), "(no error)");
@@ -533,7 +533,7 @@ TEST(SpamSend, NothingToSendOpensNoConnection) {
 }
 
 TEST(SpamSend, NoTryAtAllLeavesEveryoneUnsent) {
-  TSPAM spam;
+  SmtpClient spam;
   spam.Server = "127.0.0.1:1";
   spam.MaxTry = 0;
   TSpamRecipients list = Recipients({"a@x.org"});
@@ -570,7 +570,7 @@ TEST(SpamOpen, GreetingsAndTheirReplies) {
   };
   for (Case& c : cases) {
     ScriptedSmtpPeer peer({c.script});
-    TSPAM spam;
+    SmtpClient spam;
     Configure(spam, peer);
     EXPECT_EQ(OpenError(spam), c.error) << c.name;
     spam.Close();
@@ -581,7 +581,7 @@ TEST(SpamOpen, GreetingsAndTheirReplies) {
 
 TEST(SpamOpen, AnEndlessReplyLineFailsTheTry) {
   ScriptedSmtpPeer peer({{{"", "220 " + std::string(100 * 1024, 'x') + "\r\n"}}});
-  TSPAM spam;
+  SmtpClient spam;
   Configure(spam, peer);
   EXPECT_NE(OpenError(spam).find("longer than 65536 bytes"), std::string::npos);
   peer.Stop();
@@ -590,7 +590,7 @@ TEST(SpamOpen, AnEndlessReplyLineFailsTheTry) {
 // Each line would restart a wait of its own: the reply as a whole must come in time.
 TEST(SpamOpen, AGreetingThatNeverEndsTimesOut) {
   ScriptedSmtpPeer peer({PeerScript{{"", "<every 300>220-hello\r\n"}}});
-  TSPAM spam;
+  SmtpClient spam;
   Configure(spam, peer);
   spam.TimeOut = 1;
   auto start = std::chrono::steady_clock::now();
@@ -608,7 +608,7 @@ TEST(SpamOpen, AReplyTooLargeFailsTheTry) {
   std::string reply;
   while (reply.size() <= kMaxReplySize) reply += line;
   ScriptedSmtpPeer peer({PeerScript{{"", reply + "220 ready\r\n"}}});
-  TSPAM spam;
+  SmtpClient spam;
   Configure(spam, peer);
   std::string error = OpenError(spam);
   EXPECT_NE(error.find("reply longer than 262144 bytes"), std::string::npos) << error;
@@ -617,7 +617,7 @@ TEST(SpamOpen, AReplyTooLargeFailsTheTry) {
 }
 
 TEST(SpamOpen, FailsWithTheSocketLayerTexts) {
-  TSPAM spam;
+  SmtpClient spam;
   spam.TimeOut = 2;
   EXPECT_EQ(OpenError(spam), "Server property is required");
   spam.Server = "no-such-host.invalid";
@@ -630,7 +630,7 @@ TEST(SpamOpen, FailsWithTheSocketLayerTexts) {
 
 TEST(SpamOpen, ASilentServerTimesOutAndTheWaitPumps) {
   ScriptedSmtpPeer peer({{kGreeting, {"EHLO *", ""}}});
-  TSPAM spam;
+  SmtpClient spam;
   Configure(spam, peer);
   spam.TimeOut = 1;
   int pumps = 0;
@@ -646,7 +646,7 @@ TEST(SpamOpen, ASilentServerTimesOutAndTheWaitPumps) {
 
 TEST(SpamOpen, CancellingEndsTheWait) {
   ScriptedSmtpPeer peer({{kGreeting, {"EHLO *", ""}}});
-  TSPAM spam;
+  SmtpClient spam;
   Configure(spam, peer);
   int pumps = 0;
   spam.Pump = [&] { ++pumps; };
@@ -669,7 +669,7 @@ TEST(SpamAuth, LoginPromptsKnownOrNotAreAnsweredInOrder) {
                             {"AUTH LOGIN", std::string("334 ") + prompt[0] + "\r\n"},
                             {"dXNlcg==", std::string("334 ") + prompt[1] + "\r\n"},
                             {"c2VjcmV0", "235 Welcome\r\n"}}});
-    TSPAM spam;
+    SmtpClient spam;
     Configure(spam, peer, ssAuto);
     spam.Auth = true;
     spam.UserName = "user";
@@ -689,7 +689,7 @@ TEST(SpamAuth, PlainWhenLoginIsNotOfferedAndRefusalsReported) {
                           {"EHLO *", "250-peer\r\n250 AUTH LOGIN\r\n"},
                           {"AUTH LOGIN", "334 VXNlcm5hbWU6\r\n"},
                           {"dXNlcg==", "535 No\r\n"}}});
-  TSPAM spam;
+  SmtpClient spam;
   Configure(spam, peer, ssAuto);
   spam.Auth = true;
   spam.UserName = "user";
@@ -718,7 +718,7 @@ TEST(SpamAuth, MechanismIsOneTheServerOffers) {
     ScriptedSmtpPeer peer({{kGreeting,
                             {"EHLO *", std::string("250-peer\r\n") + c.extensions + "\r\n"},
                             {c.command, "235 OK\r\n"}}});
-    TSPAM spam;
+    SmtpClient spam;
     Configure(spam, peer, c.security);
     spam.Auth = true;
     spam.UserName = "user";
@@ -764,7 +764,7 @@ TEST(SpamEightBit, BodyParameterFollowsTheServerAndTheMessage) {
     std::vector<PeerScript> scripts = {c.script};
     if (c.state == spUnsent) scripts = {c.script, c.script, c.script};
     ScriptedSmtpPeer peer(scripts);
-    TSPAM spam;
+    SmtpClient spam;
     Configure(spam, peer);
     TSpamRecipients list = Recipients({"a@x.org"});
     const std::string error = SendError(spam, list, c.message);
@@ -780,7 +780,7 @@ TEST(SpamEightBit, BodyParameterFollowsTheServerAndTheMessage) {
 TEST(SpamEightBit, OfferIsReadFromTheGreetingOfTheOpenConnection) {
   ScriptedSmtpPeer peer({{kGreeting, {"EHLO *", "250-peer\r\n250-8BITMIME\r\n250 SIZE 100\r\n"}},
                          {kGreeting, kEhlo}});
-  TSPAM spam;
+  SmtpClient spam;
   Configure(spam, peer);
   EXPECT_FALSE(spam.Offers8BitMime());  // not connected yet
   ASSERT_EQ(OpenError(spam), "(no error)");
@@ -795,7 +795,7 @@ TEST(SpamEightBit, OfferIsReadFromTheGreetingOfTheOpenConnection) {
 
 TEST(SpamAuth, RefusedExtendedGreetingGoesOnWithoutAuthentication) {
   ScriptedSmtpPeer peer({{kGreeting, {"EHLO *", "500 What\r\n"}, {"EHLO", "500 What\r\n"}, kHelo}});
-  TSPAM spam;
+  SmtpClient spam;
   Configure(spam, peer, ssAuto);
   spam.Auth = true;
   EXPECT_EQ(OpenError(spam), "(no error)");
@@ -807,7 +807,7 @@ TEST(SpamAuth, RefusedExtendedGreetingGoesOnWithoutAuthentication) {
 TEST(SpamSecurity, NoPasswordInClearAndNoSilentDowngrade) {
   PeerScript noTls{kGreeting, {"EHLO *", "250-peer\r\n250 AUTH LOGIN\r\n"}};
   ScriptedSmtpPeer peer({noTls, noTls});
-  TSPAM spam;
+  SmtpClient spam;
   Configure(spam, peer, ssAuto);
   spam.Auth = true;
   spam.ClearPasswordToLoopback = false;  // as a remote host would be treated
@@ -829,7 +829,7 @@ TEST(SpamTranscript, RecordsTheDialogueButNeitherBodyNorCredentials) {
                             {"RCPT TO:<a@x.org>", "250 OK\r\n"},
                             {"DATA", "354 Go\r\n"},
                             {"<data>", "250 Queued\r\n"}}});
-    TSPAM spam;
+    SmtpClient spam;
     Configure(spam, peer, ssAuto);
     spam.Auth = true;
     spam.UserName = "user";

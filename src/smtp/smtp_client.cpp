@@ -1,4 +1,4 @@
-#include "smtp/spam.h"
+#include "smtp/smtp_client.h"
 
 #include <algorithm>
 #include <exception>
@@ -163,9 +163,9 @@ int ReplyCode(std::string_view line) {
   return value;
 }
 
-TSPAM::TSPAM() = default;
+SmtpClient::SmtpClient() = default;
 
-TSPAM::~TSPAM() {
+SmtpClient::~SmtpClient() {
   socket_.Close();
   if (LogFile.empty()) return;
   std::string text;
@@ -173,7 +173,7 @@ TSPAM::~TSPAM() {
   WriteFileAtomically(LogFile, text);
 }
 
-void TSPAM::Setup(const SmtpSettings& setup) {
+void SmtpClient::Setup(const SmtpSettings& setup) {
   Server = setup.Server;
   if (setup.Port != 25 && setup.Port != 0) Server += ":" + std::to_string(setup.Port);
   sender_ = setup.Sender;
@@ -184,23 +184,23 @@ void TSPAM::Setup(const SmtpSettings& setup) {
   Security = setup.Security;
 }
 
-bool TSPAM::IsSimulation() const { return SameTextNoCase(Server, kSimulServer); }
+bool SmtpClient::IsSimulation() const { return SameTextNoCase(Server, kSimulServer); }
 
-std::string TSPAM::Text(std::string_view key) const {
+std::string SmtpClient::Text(std::string_view key) const {
   return Texts ? Texts(key) : std::string(key);
 }
 
-void TSPAM::Refuse(const std::string& text) {
+void SmtpClient::Refuse(const std::string& text) {
   Close();
-  throw ESpamError(text);
+  throw SmtpError(text);
 }
 
-void TSPAM::Note(std::string_view line, bool sent) {
+void SmtpClient::Note(std::string_view line, bool sent) {
   if (OnLine) OnLine(line, sent);
   if (!LogFile.empty()) transcript_.emplace_back(line);
 }
 
-void TSPAM::SendLine(std::string_view text, bool secret) {
+void SmtpClient::SendLine(std::string_view text, bool secret) {
   lastCommand_.assign(text);
   std::string bytes;
   bytes.reserve(text.size() + 2);
@@ -209,7 +209,7 @@ void TSPAM::SendLine(std::string_view text, bool secret) {
   Note(secret ? kHiddenCredentials : text, true);
 }
 
-int TSPAM::ReadReply() {
+int SmtpClient::ReadReply() {
   // One deadline and one size for the whole reply: a server that writes continuation lines
   // without end must not hold the client, each line restarting the wait.
   const NetSocket::Clock::time_point deadline = socket_.StepDeadline();
@@ -242,13 +242,13 @@ int TSPAM::ReadReply() {
   return code;
 }
 
-int TSPAM::Command(std::string_view text, bool secret) {
+int SmtpClient::Command(std::string_view text, bool secret) {
   SendLine(text, secret);
   code_ = 0;
   return ReadReply();
 }
 
-void TSPAM::Open() {
+void SmtpClient::Open() {
   if (IsSimulation()) return;
   socket_.Close();
   eightBitMime_ = false;
@@ -274,7 +274,7 @@ void TSPAM::Open() {
 
 // True when the greeting ended with authentication done; false leaves the verdict to the
 // last reply code (250 is a success).
-bool TSPAM::Greet() {
+bool SmtpClient::Greet() {
   int code = ReadReply();
   if (code != 220) return false;
   code = Command("EHLO " + socket_.LocalName());
@@ -318,7 +318,7 @@ bool TSPAM::Greet() {
   return true;
 }
 
-void TSPAM::AuthenticateLogin() {
+void SmtpClient::AuthenticateLogin() {
   int code = Command("AUTH LOGIN");
   int position = 0;
   while (code == 334) {
@@ -339,7 +339,7 @@ void TSPAM::AuthenticateLogin() {
   if (code < 200 || code >= 300) Refuse(Text("qsSmtpAuthError"));
 }
 
-void TSPAM::AuthenticatePlain() {
+void SmtpClient::AuthenticatePlain() {
   std::string credentials;
   credentials.append(1, '\0').append(UserName).append(1, '\0').append(Password);
   int code = Command("AUTH PLAIN " + Base64(credentials), true);
@@ -347,7 +347,7 @@ void TSPAM::AuthenticatePlain() {
   if (code < 200 || code >= 300) Refuse(Text("qsSmtpAuthError"));
 }
 
-void TSPAM::Close() noexcept {
+void SmtpClient::Close() noexcept {
   if (IsSimulation()) return;
   try {
     if (Pump) Pump();
@@ -358,8 +358,8 @@ void TSPAM::Close() noexcept {
   socket_.Close();
 }
 
-void TSPAM::Notify(const std::function<void(const TSpamRecipients&)>& callback,
-                   const TSpamRecipients& recipients) {
+void SmtpClient::Notify(const std::function<void(const TSpamRecipients&)>& callback,
+                        const TSpamRecipients& recipients) {
   if (!callback) return;
   try {
     callback(recipients);
@@ -369,7 +369,7 @@ void TSPAM::Notify(const std::function<void(const TSpamRecipients&)>& callback,
 }
 
 // A failed RSET leaves the server in a state not known: the next transaction starts afresh.
-void TSPAM::Reset() {
+void SmtpClient::Reset() {
   try {
     if (Command("RSET") == 250) return;
   } catch (const NetError&) {
@@ -377,7 +377,7 @@ void TSPAM::Reset() {
   Close();
 }
 
-void TSPAM::Transaction(TSpamRecipients& recipients, std::string_view message) {
+void SmtpClient::Transaction(TSpamRecipients& recipients, std::string_view message) {
   try {
     Exchange(recipients, message);
   } catch (const CallbackError&) {
@@ -395,7 +395,7 @@ void TSPAM::Transaction(TSpamRecipients& recipients, std::string_view message) {
   if (Pump) Pump();
 }
 
-void TSPAM::Exchange(TSpamRecipients& recipients, std::string_view message) {
+void SmtpClient::Exchange(TSpamRecipients& recipients, std::string_view message) {
   if (IsSimulation()) {
     Settle(recipients, spPending, spAccepted, {});
     Notify(BeforeData, recipients);
@@ -416,7 +416,7 @@ void TSPAM::Exchange(TSpamRecipients& recipients, std::string_view message) {
   if (HasEightBitBytes(message)) {
     // RFC 6152: 8-bit data only to a server that declared it takes them, and said so.
     if (!eightBitMime_) {
-      throw ESpamError(
+      throw SmtpError(
           "The server does not accept 8-bit messages (8BITMIME): send them "
           "quoted-printable (8-bit setting off).");
     }
@@ -428,7 +428,7 @@ void TSPAM::Exchange(TSpamRecipients& recipients, std::string_view message) {
     Settle(recipients, spPending, spDeferred, lastReply_);
     return;
   }
-  if (code != 250) throw ESpamError(Text("qsSmtpError"));
+  if (code != 250) throw SmtpError(Text("qsSmtpError"));
 
   bool anyAccepted = false;
   for (TSpamRecipient& r : recipients) {
@@ -459,7 +459,7 @@ void TSPAM::Exchange(TSpamRecipients& recipients, std::string_view message) {
     Reset();
     return;
   }
-  if (code != 354) throw ESpamError(Text("qsSmtpError"));
+  if (code != 354) throw SmtpError(Text("qsSmtpError"));
   Notify(BeforeData, recipients);
   // One write for the body, its empty line and the end mark: should it fail, the end mark has
   // not left and the server drops the transaction, so trying again is safe.
@@ -489,21 +489,21 @@ void TSPAM::Exchange(TSpamRecipients& recipients, std::string_view message) {
       Settle(recipients, spAccepted, spDeferred, lastReply_);
       return;
     }
-    if (code >= 500 && code < 600) throw ESpamError(Text("qsSmtpError"));
+    if (code >= 500 && code < 600) throw SmtpError(Text("qsSmtpError"));
     lost = "The server's reply to the end of the message was not understood: " + lastReply_;
   }
   Settle(recipients, spAccepted, spUncertain, lost);
   socket_.Close();
 }
 
-void TSPAM::Send(TSpamRecipients& recipients, std::string_view message) {
+void SmtpClient::Send(TSpamRecipients& recipients, std::string_view message) {
   for (TSpamRecipient& r : recipients) {
     r.State = spPending;
     r.Reply.clear();
   }
   auto giveUp = [&recipients](const std::string& text) {
     Settle(recipients, spPending, spUnsent, text);
-    throw ESpamError(text);
+    throw SmtpError(text);
   };
   if (!sender_.empty() && !IsSendableAddress(sender_)) {
     giveUp("The sender address cannot be used in a mail command: check it in the SMTP settings.");
