@@ -6,6 +6,7 @@
 #include <exception>
 #include <random>
 
+#include "content/url.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -16,7 +17,6 @@
 #include "util/format.h"
 #include "util/paths.h"
 #include "util/text_tools.h"
-#include "util/urls.h"
 
 namespace tess {
 

@@ -7,10 +7,10 @@
 
 #include "content/html_style.h"
 #include "content/references.h"
+#include "content/url.h"
 #include "platform/files.h"
 #include "util/text_encoding.h"
 #include "util/text_tools.h"
-#include "util/urls.h"
 
 namespace tess {
 

@@ -1,4 +1,4 @@
-#include "util/formatting.h"
+#include "util/colour.h"
 
 #include <gtest/gtest.h>
 

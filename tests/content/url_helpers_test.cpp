@@ -1,4 +1,4 @@
-#include "util/urls.h"
+#include "content/url.h"
 
 #include <gtest/gtest.h>
 
