@@ -104,7 +104,7 @@ BENCHMARK(BM_CountLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ForEachRecord(benchmark::State& state) {
   const std::string& file = RecordsFile();
-  tess::TDestForm dest;
+  tess::RecipientsFile dest;
   dest.SetRecipientsFile(file, false, -1, -1);
   if (dest.GetSeparator() != ";") state.SkipWithError("the records file is not ;-separated");
   int64_t records = 0, values = 0;
@@ -125,7 +125,7 @@ BENCHMARK(BM_ForEachRecord)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The analysis reads 100 lines whatever the size of the file.
 void BM_Analyse(benchmark::State& state) {
   const std::string& file = RecordsFile();
-  tess::TDestForm dest;
+  tess::RecipientsFile dest;
   for (auto _ : state) {
     dest.SetRecipientsFile(file, false, -1, -1);
     benchmark::DoNotOptimize(dest.FieldCount());
@@ -135,7 +135,7 @@ BENCHMARK(BM_Analyse)->Unit(benchmark::kMicrosecond);
 
 // What a sending session does with each line it reads.
 void BM_SplitRecord(benchmark::State& state) {
-  tess::TDestForm dest;
+  tess::RecipientsFile dest;
   dest.SetRecipientsFile(RecordsFile(), false, -1, -1);
   std::vector<std::string> lines;
   for (uint64_t i = 0; i < 1000; ++i) {

@@ -242,9 +242,9 @@ class Workspace {
   Host& host() { return host_; }
   Project& project() { return project_; }
   TSettings& settings() { return settings_; }
-  TDestForm& recipients() { return recipients_; }
+  RecipientsFile& recipients() { return recipients_; }
   TLanguageStore& texts() { return texts_; }
-  TFileMenuHandler& files() { return files_; }
+  RecentProjects& files() { return files_; }
   // The SMTP fields of the sending page and the "Propriétés" dialog, showing the project's
   // record; after an edit the front end calls TakeSmtpChange().
   SmtpSetupFields& SmtpFields() { return smtp_page_.fields; }
@@ -279,8 +279,8 @@ class Workspace {
   TLanguageStore texts_;
   TSettings settings_;
   Project project_;
-  TDestForm recipients_;
-  TFileMenuHandler files_;
+  RecipientsFile recipients_;
+  RecentProjects files_;
   WebFetcher web_fetcher_;
   HeaderFields header_;
   SmtpSetupPage smtp_page_;

@@ -13,7 +13,7 @@ namespace {
 
 std::string SeparatorName(const std::string& separator) {
   if (separator == "\t") return "tab";
-  if (separator == TDestForm::kLineSeparator) return "line";
+  if (separator == RecipientsFile::kLineSeparator) return "line";
   if (separator.size() == 1) return separator;
   return "none";  // none found, or (for a file gone meanwhile) not analysed
 }
@@ -21,7 +21,7 @@ std::string SeparatorName(const std::string& separator) {
 std::string Joined(const std::vector<std::string>& values) { return JoinRange(values, 0, -1, ";"); }
 
 int Analyse(const std::string& file, std::ostream& out, std::ostream& err) {
-  TDestForm dest;
+  RecipientsFile dest;
   dest.SetRecipientsFile(file, false, -1, -1);
   if (dest.FileName().empty()) {
     err << "tessaline-cli analyse: no such file: " << file << "\n";

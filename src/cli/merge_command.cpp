@@ -31,7 +31,7 @@ int Merge(const MergeOptions& options, std::ostream& out, std::ostream& err) {
     throw UsageError("--record N needs --recipients");
   }
 
-  TDestForm recipients;
+  RecipientsFile recipients;
   if (!options.recipients.empty()) {
     if (!FileExists(options.recipients)) {
       err << "tessaline-cli merge: no such recipients file: " << options.recipients << "\n";

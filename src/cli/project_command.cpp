@@ -68,7 +68,7 @@ Change HtmlPage(std::string file) {
 Change Recipients(std::string file) {
   return [=](Project& project) -> std::string {
     if (!FileExists(file)) return "no such recipients file: " + file;
-    TDestForm recipients;
+    RecipientsFile recipients;
     recipients.SetRecipientsFile(file, false, -1, -1);
     recipients.GetRecordCount(true);
     TakeRecipients(project, recipients);

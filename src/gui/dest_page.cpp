@@ -108,7 +108,7 @@ int DestPage::VisibleRows() const {
 }
 
 std::vector<std::vector<std::string>> DestPage::FirstRecords(int count) {
-  TDestForm& recipients = form_.ws().recipients();
+  RecipientsFile& recipients = form_.ws().recipients();
   std::vector<std::vector<std::string>> records;
   if (recipients.FileName().empty()) return records;
   try {
@@ -128,7 +128,7 @@ std::vector<std::vector<std::string>> DestPage::FirstRecords(int count) {
 void DestPage::FillGrid() {
   QTableWidget* grid = ui_->DestGrid;
   Workspace& ws = form_.ws();
-  const TDestForm& recipients = ws.recipients();
+  const RecipientsFile& recipients = ws.recipients();
   const int columns = recipients.FileName().empty() ? 0 : recipients.FieldCount();
   grid->clear();
   grid->setColumnCount(columns);

@@ -18,7 +18,7 @@ struct FieldEntry {
   QString field;
 };
 
-std::vector<FieldEntry> FieldEntries(const TDestForm& recipients) {
+std::vector<FieldEntry> FieldEntries(const RecipientsFile& recipients) {
   std::vector<FieldEntry> entries;
   if (recipients.FileName().empty()) return entries;
   const std::vector<std::string>& samples = recipients.SampleValues();

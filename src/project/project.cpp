@@ -108,14 +108,14 @@ void ResetProject(Project& project, const ProjectDefaults& defaults) {
   project.Smtp = defaults.smtp;
 }
 
-void ApplyStoredRecipients(Project& project, TDestForm& dest) {
+void ApplyStoredRecipients(Project& project, RecipientsFile& dest) {
   const uint8_t stored = project.Flags;
   dest.SetRecipientsFile(project.Recipients.file, (stored & kFlagFieldLine) != 0,
                          project.Recipients.fileStamp, project.Recipients.recordCount);
   project.Flags = stored;
 }
 
-void TakeRecipients(Project& project, TDestForm& dest) {
+void TakeRecipients(Project& project, RecipientsFile& dest) {
   project.Recipients.file = dest.FileName();
   project.Recipients.separator = dest.Separator();
   const int64_t count = dest.GetRecordCount(false);

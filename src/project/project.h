@@ -16,7 +16,7 @@
 
 namespace tess {
 
-class TDestForm;
+class RecipientsFile;
 
 // Bits of Project::Flags.
 inline constexpr uint8_t kFlagDeduplicated = 1;  // cleared whenever the recipients file changes
@@ -26,7 +26,7 @@ inline constexpr uint8_t kFlagFieldLine = 2;     // the first recipients line ho
 inline constexpr uint8_t kHistoryChanged = 1;      // not written since it last changed
 inline constexpr uint8_t kHistoryCopyPending = 2;  // the publisher copy has not been sent yet
 
-// The recipients file as the project file records it. The live analysis belongs to TDestForm;
+// The recipients file as the project file records it. The live analysis belongs to RecipientsFile;
 // ApplyStoredRecipients and TakeRecipients move it between the two.
 struct StoredRecipients {
   std::string file;          // "Dest"
@@ -127,9 +127,9 @@ void ResetProject(Project& project, const ProjectDefaults& defaults);
 // Gives the analyser the recipients file stored with the project (the first-line flag from
 // Flags, the stored count and stamp), then sets Flags back to the stored value, so the stored
 // first-line choice wins over the one the analysis found.
-void ApplyStoredRecipients(Project& project, TDestForm& dest);
+void ApplyStoredRecipients(Project& project, RecipientsFile& dest);
 // Records the analyser's file, separator, count and stamp in project.Recipients, and its
 // first-line flag in Flags, before a save.
-void TakeRecipients(Project& project, TDestForm& dest);
+void TakeRecipients(Project& project, RecipientsFile& dest);
 
 }  // namespace tess

@@ -10,23 +10,23 @@
 
 namespace tess {
 
-TFileMenuHandler::~TFileMenuHandler() {
+RecentProjects::~RecentProjects() {
   if (list_touched_ && !IniFileName.empty()) WriteList();
 }
 
-void TFileMenuHandler::SetMaxList(int count) {
+void RecentProjects::SetMaxList(int count) {
   max_list_ = std::clamp(count, 0, kRecentListMax);
   Cut();
 }
 
-std::string TFileMenuHandler::MenuCaption(int index) const {
+std::string RecentProjects::MenuCaption(int index) const {
   if (index < 0 || index >= static_cast<int>(list_.size())) return "";
   if (!AddShortcut) return list_[index];
   const char key = index < 9 ? static_cast<char>('1' + index) : static_cast<char>('A' + index - 9);
   return std::string("&") + key + " " + list_[index];
 }
 
-void TFileMenuHandler::ReadList() {
+void RecentProjects::ReadList() {
   list_.clear();
   if (!IniFileName.empty()) {
     const IniFile ini(IniFileName);
@@ -42,7 +42,7 @@ void TFileMenuHandler::ReadList() {
   if (OnListChanged) OnListChanged();
 }
 
-bool TFileMenuHandler::WriteList() {
+bool RecentProjects::WriteList() {
   IniFile ini(IniFileName);
   ini.BeginUpdate();
   ini.EraseSection(kRecentSection);
@@ -52,7 +52,7 @@ bool TFileMenuHandler::WriteList() {
   return ini.EndUpdate();
 }
 
-void TFileMenuHandler::AddToList(const std::string& file) {
+void RecentProjects::AddToList(const std::string& file) {
   auto found = std::find(list_.begin(), list_.end(), file);
   if (found != list_.end()) {
     if (!MoveToTop) return;
@@ -62,14 +62,14 @@ void TFileMenuHandler::AddToList(const std::string& file) {
   ListChanged();
 }
 
-void TFileMenuHandler::RemoveFromList(const std::string& file) {
+void RecentProjects::RemoveFromList(const std::string& file) {
   auto found = std::find(list_.begin(), list_.end(), file);
   if (found == list_.end()) return;
   list_.erase(found);
   ListChanged();
 }
 
-void TFileMenuHandler::MakeCurrent(const std::string& file) {
+void RecentProjects::MakeCurrent(const std::string& file) {
   file_name_ = file;
   dirty_ = false;
   untitled_ = false;
@@ -77,22 +77,22 @@ void TFileMenuHandler::MakeCurrent(const std::string& file) {
   if (mruNewFormCaption) mruNewFormCaption(file_name_);
 }
 
-void TFileMenuHandler::Cut() {
+void RecentProjects::Cut() {
   if (list_.size() > static_cast<size_t>(max_list_)) list_.resize(static_cast<size_t>(max_list_));
 }
 
-void TFileMenuHandler::ListChanged() {
+void RecentProjects::ListChanged() {
   list_touched_ = true;
   Cut();
   if (OnListChanged) OnListChanged();
 }
 
-void TFileMenuHandler::Start() {
+void RecentProjects::Start() {
   ReadList();
   if (LoadNewOnStart) New();
 }
 
-bool TFileMenuHandler::CloseQuery() {
+bool RecentProjects::CloseQuery() {
   if (!dirty_) return true;
   const int answer = mruSaveQuery ? mruSaveQuery(file_name_) : mrCancel;
   if (answer == mrNo) return true;
@@ -100,7 +100,7 @@ bool TFileMenuHandler::CloseQuery() {
   return Save();
 }
 
-bool TFileMenuHandler::New() {
+bool RecentProjects::New() {
   if (!CloseQuery()) return false;
   if (!mruNew || !mruNew()) return false;
   file_name_ = DefaultFileName;
@@ -110,7 +110,7 @@ bool TFileMenuHandler::New() {
   return true;
 }
 
-bool TFileMenuHandler::OpenExisting(const std::string& file) {
+bool RecentProjects::OpenExisting(const std::string& file) {
   if (!FileExists(file)) {
     if (mruNotFound) mruNotFound(file);
     RemoveFromList(file);
@@ -121,26 +121,26 @@ bool TFileMenuHandler::OpenExisting(const std::string& file) {
   return true;
 }
 
-bool TFileMenuHandler::Open(const std::string& file) {
+bool RecentProjects::Open(const std::string& file) {
   if (!CloseQuery()) return false;
   return OpenExisting(file);
 }
 
-bool TFileMenuHandler::OpenDialog() {
+bool RecentProjects::OpenDialog() {
   if (!CloseQuery()) return false;
   const std::string file = ChooseOpenFile ? ChooseOpenFile() : std::string();
   if (file.empty()) return false;
   return OpenExisting(file);
 }
 
-bool TFileMenuHandler::Save() {
+bool RecentProjects::Save() {
   if (untitled_) return SaveAs();
   if (!mruSave || !mruSave(file_name_)) return false;
   dirty_ = false;
   return true;
 }
 
-bool TFileMenuHandler::SaveAs() {
+bool RecentProjects::SaveAs() {
   const std::string file = ChooseSaveFile ? ChooseSaveFile(file_name_) : std::string();
   save_as_cancelled_ = file.empty();
   if (save_as_cancelled_) return false;

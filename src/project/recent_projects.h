@@ -1,4 +1,4 @@
-// TFileMenuHandler: the recent-projects manager. It holds the current project file's name, the
+// RecentProjects: the recent-projects manager. It holds the current project file's name, the
 // dirty and untitled flags and the recent list (most recent first, kept in "projects.ini"),
 // and runs the new / open / save / save-as / close steps that do not depend on what a project
 // is. What does depend on it, and every message box and file dialog, comes from the handlers
@@ -14,13 +14,13 @@ namespace tess {
 inline constexpr int kRecentListMax = 35;
 inline constexpr char kRecentSection[] = "RecentFiles";
 
-class TFileMenuHandler {
+class RecentProjects {
  public:
-  TFileMenuHandler() = default;
+  RecentProjects() = default;
   // Writes the recent list back (WriteList) when it was read or changed.
-  ~TFileMenuHandler();
-  TFileMenuHandler(const TFileMenuHandler&) = delete;
-  TFileMenuHandler& operator=(const TFileMenuHandler&) = delete;
+  ~RecentProjects();
+  RecentProjects(const RecentProjects&) = delete;
+  RecentProjects& operator=(const RecentProjects&) = delete;
 
   // --- Properties --------------------------------------------------------------------------
   std::string IniFileName;      // "projects.ini" in the application folder

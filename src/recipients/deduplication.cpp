@@ -157,7 +157,7 @@ void Deduplication::Reset() {
 
 int64_t Deduplication::KeptCount() const { return static_cast<int64_t>(kept_->size()); }
 
-Deduplication::Outcome Deduplication::Run(TDestForm& recipients, uint8_t options,
+Deduplication::Outcome Deduplication::Run(RecipientsFile& recipients, uint8_t options,
                                           const BlacklistCheck& isBlacklisted,
                                           const DedupProgress& progress) {
   Reset();

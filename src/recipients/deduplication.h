@@ -21,7 +21,7 @@
 
 namespace tess {
 
-class TDestForm;
+class RecipientsFile;
 
 // Bits of the options byte ("Flags" under keys::dedup::kKey).
 inline constexpr uint8_t kDedupNewFile = 1;         // write a new file, not over the source
@@ -74,7 +74,7 @@ class Deduplication {
   // kDedupBlackList (unset: nothing is blacklisted). kFinished leaves a result; kAborted and
   // kFailed (a read error or any other fault) leave none, so a partial result can never be
   // written over the source file.
-  Outcome Run(TDestForm& recipients, uint8_t options, const BlacklistCheck& isBlacklisted,
+  Outcome Run(RecipientsFile& recipients, uint8_t options, const BlacklistCheck& isBlacklisted,
               const DedupProgress& progress);
   // Forgets the result, the lists and the counters.
   void Reset();

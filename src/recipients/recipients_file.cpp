@@ -95,14 +95,15 @@ EmailColumnVote VoteEmailColumn(const Lines& lines, std::string_view separator) 
   return result;
 }
 
-// Up to TDestForm::kAnalysedLines lines in lower case. A read error ends the reading and is
+// Up to RecipientsFile::kAnalysedLines lines in lower case. A read error ends the reading and is
 // passed on; a file that cannot be opened gives no lines.
 Lines ReadHead(const std::string& fileName) {
   Lines lines;
   LineReader reader;
   if (!reader.Open(fileName)) return lines;
   std::string line;
-  while (lines.size() < static_cast<size_t>(TDestForm::kAnalysedLines) && reader.ReadLine(line)) {
+  while (lines.size() < static_cast<size_t>(RecipientsFile::kAnalysedLines) &&
+         reader.ReadLine(line)) {
     lines.push_back(LowerAscii(line));
   }
   return lines;
@@ -110,8 +111,8 @@ Lines ReadHead(const std::string& fileName) {
 
 }  // namespace
 
-void TDestForm::SetRecipientsFile(const std::string& file, bool fieldLine, int32_t storedStamp,
-                                  int64_t storedCount) {
+void RecipientsFile::SetRecipientsFile(const std::string& file, bool fieldLine, int32_t storedStamp,
+                                       int64_t storedCount) {
   file_name_ = FileExists(file) ? file : std::string();
   separator_ = kNotAnalysed;
   record_count_ = -1;
@@ -125,12 +126,12 @@ void TDestForm::SetRecipientsFile(const std::string& file, bool fieldLine, int32
   if (OnFileSet) OnFileSet();
 }
 
-std::string TDestForm::GetSeparator() {
+std::string RecipientsFile::GetSeparator() {
   if (separator_ == kNotAnalysed) Analyse();
   return separator_;
 }
 
-int64_t TDestForm::GetRecordCount(bool countNow) {
+int64_t RecipientsFile::GetRecordCount(bool countNow) {
   if (countNow && record_count_ == -1) {
     try {
       int64_t count = CountLines(file_name_);
@@ -143,47 +144,47 @@ int64_t TDestForm::GetRecordCount(bool countNow) {
   return record_count_;
 }
 
-void TDestForm::SetRecordCount(int64_t n) {
+void RecipientsFile::SetRecordCount(int64_t n) {
   if (n == record_count_) return;
   record_count_ = n;
   if (OnRecordCountChanged) OnRecordCountChanged(n);
 }
 
-std::string TDestForm::FieldName(int i) const {
+std::string RecipientsFile::FieldName(int i) const {
   if (i < 0 || i >= FieldCount()) return {};
   return field_names_[i];
 }
 
-int TDestForm::FieldIndex(std::string_view name) const {
+int RecipientsFile::FieldIndex(std::string_view name) const {
   return tess::FieldIndex(field_names_, name);
 }
 
-bool TDestForm::HasEmailField() const {
+bool RecipientsFile::HasEmailField() const {
   return std::any_of(field_names_.begin(), field_names_.end(),
                      [](const std::string& name) { return SameTextNoCase(name, kEmailFieldName); });
 }
 
-std::string TDestForm::SplitRecord(std::string_view line, RecipientRecord& record) const {
+std::string RecipientsFile::SplitRecord(std::string_view line, RecipientRecord& record) const {
   SplitOn(line, separator_, record);
   if (record.size() < field_names_.size()) record.resize(field_names_.size());
   return GetField(record, kEmailFieldName);
 }
 
-std::string TDestForm::GetField(const RecipientRecord& record, std::string_view name) const {
+std::string RecipientsFile::GetField(const RecipientRecord& record, std::string_view name) const {
   return tess::GetField(record, field_names_, name);
 }
 
-void TDestForm::SetEmailInRecord(RecipientRecord& record, std::string_view address) const {
+void RecipientsFile::SetEmailInRecord(RecipientRecord& record, std::string_view address) const {
   const int column = FieldIndex(kEmailFieldName);
   if (column >= 0 && static_cast<size_t>(column) < record.size()) record[column] = address;
 }
 
-int64_t TDestForm::ForEachRecord(const RecordCallback& callback) {
+int64_t RecipientsFile::ForEachRecord(const RecordCallback& callback) {
   const std::string separator = GetSeparator();
   return ReadDelimitedFile(file_name_, separator, first_line_flag_ ? 2 : 1, callback);
 }
 
-bool TDestForm::ReadRecord(int64_t number, RecipientRecord& record) {
+bool RecipientsFile::ReadRecord(int64_t number, RecipientRecord& record) {
   bool found = false;
   ForEachRecord([&](int64_t current, const std::string& line, const std::vector<std::string>&) {
     if (current < number) return true;
@@ -195,7 +196,7 @@ bool TDestForm::ReadRecord(int64_t number, RecipientRecord& record) {
   return found;
 }
 
-bool TDestForm::CheckFileChange() {
+bool RecipientsFile::CheckFileChange() {
   bool changed = false;
   if (tess::FileStamp(file_name_) != file_stamp_) {
     SetRecipientsFile(file_name_, false, -1, -1);
@@ -208,7 +209,7 @@ bool TDestForm::CheckFileChange() {
   return changed;
 }
 
-void TDestForm::Analyse() {
+void RecipientsFile::Analyse() {
   separator_ = kNotAnalysed;
   field_names_.clear();
   header_line_.clear();
@@ -227,7 +228,7 @@ void TDestForm::Analyse() {
   if (!lines.empty()) AnalyseLines(lines);
 }
 
-void TDestForm::AnalyseLines(const Lines& lines) {
+void RecipientsFile::AnalyseLines(const Lines& lines) {
   std::string candidates(kCandidates);
   if (AnyUrl(lines)) candidates.erase(candidates.find('/'), 1);
   if (!first_line_flag_ && HoldsFieldToken(lines.front())) first_line_flag_ = true;
@@ -239,7 +240,7 @@ void TDestForm::AnalyseLines(const Lines& lines) {
   TakeSample(lines, email.columns);
 }
 
-void TDestForm::CheckOneAddressPerLine(const Lines& lines) {
+void RecipientsFile::CheckOneAddressPerLine(const Lines& lines) {
   if (IsValidEmail(lines.front())) first_line_flag_ = false;
   // Every line is counted: a first line still taken for names is no address and adds nothing,
   // and a first address counts like the others, so that nine lines in ten always suffice.
@@ -252,7 +253,7 @@ void TDestForm::CheckOneAddressPerLine(const Lines& lines) {
   }
 }
 
-void TDestForm::VoteSeparator(const Lines& lines, const std::string& candidates) {
+void RecipientsFile::VoteSeparator(const Lines& lines, const std::string& candidates) {
   first_line_flag_ = false;
   const auto half = static_cast<int64_t>(lines.size() / 2);
   TValueList votes;
@@ -277,7 +278,7 @@ void TDestForm::VoteSeparator(const Lines& lines, const std::string& candidates)
   separator_ = votes.Name(0);
 }
 
-void TDestForm::NameFields(const Lines& lines, int emailColumn, int columns) {
+void RecipientsFile::NameFields(const Lines& lines, int emailColumn, int columns) {
   field_names_.resize(columns);
   for (int i = 0; i < columns; ++i) field_names_[i] = "%" + std::to_string(i + 1);
   if (first_line_flag_) {
@@ -296,7 +297,7 @@ void TDestForm::NameFields(const Lines& lines, int emailColumn, int columns) {
   if (emailColumn >= 0 && emailColumn < columns) field_names_[emailColumn] = kEmailFieldName;
 }
 
-void TDestForm::TakeSample(const Lines& lines, int columns) {
+void RecipientsFile::TakeSample(const Lines& lines, int columns) {
   header_line_ = first_line_flag_ ? lines.front() : std::string();
   sample_values_.assign(columns, std::string());
   const size_t record = first_line_flag_ ? 1 : 0;

@@ -1,4 +1,4 @@
-// TDestForm: the analyser of the open project's recipients file.
+// RecipientsFile: the analyser of the open project's recipients file.
 //
 // A recipients file is a delimited text file the program never converts. The analyser looks at
 // its first 100 lines to find the separator (TAB, ";", ",", "/" or "$"; a line feed when the
@@ -25,7 +25,7 @@
 
 namespace tess {
 
-class TDestForm {
+class RecipientsFile {
  public:
   // Lines looked at by the analysis.
   static constexpr int kAnalysedLines = 100;

@@ -41,7 +41,7 @@ class DeduplicationTest : public ::testing::Test {
 
   ScratchFolder folder_;
   std::string source_ = folder_.File("list.txt");
-  TDestForm recipients_;
+  RecipientsFile recipients_;
   Deduplication dedup_;
 };
 

@@ -441,7 +441,7 @@ TEST(ProjectFileTest, StoredCountHoldsOnlyWhileTheRecipientsFileKeepsItsStamp) {
     ASSERT_TRUE(SaveProject(file, p, "").ok());
     Project loaded;
     ASSERT_TRUE(LoadProject(file, loaded, Defaults()).status.ok());
-    TDestForm dest;
+    RecipientsFile dest;
     ApplyStoredRecipients(loaded, dest);
     EXPECT_EQ(dest.FileName(), list);
     EXPECT_EQ(dest.GetRecordCount(false), sameStamp ? 777 : -1);

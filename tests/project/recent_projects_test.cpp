@@ -32,7 +32,7 @@ TEST(RecentListTest, ReadDropsMissingAndDuplicateFilesAndCutsToMaxList) {
   for (int i = 1; i < 14; ++i) text += "File" + std::to_string(i + 2) + "=" + files[i] + "\r\n";
   WriteFile(ini, text);
 
-  TFileMenuHandler menu;
+  RecentProjects menu;
   menu.IniFileName = ini;
   int changes = 0;
   menu.OnListChanged = [&] { ++changes; };
@@ -57,7 +57,7 @@ TEST(RecentListTest, ReadDropsMissingAndDuplicateFilesAndCutsToMaxList) {
 }
 
 TEST(RecentListTest, MaxListAndShortcutCaptions) {
-  TFileMenuHandler menu;
+  RecentProjects menu;
   menu.SetMaxList(99);
   EXPECT_EQ(menu.MaxList(), 35);
   for (int i = 0; i < 40; ++i) menu.AddToList("/p/" + std::to_string(i) + ".mlg");
@@ -74,7 +74,7 @@ TEST(RecentListTest, MaxListAndShortcutCaptions) {
 
 // A manager wired to recorded handlers, as the Workspace wires it to its own.
 struct Flows {
-  TFileMenuHandler menu;
+  RecentProjects menu;
   std::vector<std::string> calls;
   int answer = mrCancel;
   std::string save_choice;
@@ -175,12 +175,12 @@ TEST(FileMenuFlowTest, DestructorWritesTheListOnlyWhenItWasRead) {
   const std::string ini = folder.File("projects.ini");
   WriteFile(ini, "[RecentFiles]\r\nFile0=/nowhere/a.mlg\r\n");
   {
-    TFileMenuHandler untouched;
+    RecentProjects untouched;
     untouched.IniFileName = ini;
   }
   EXPECT_EQ(ReadFile(ini), "[RecentFiles]\r\nFile0=/nowhere/a.mlg\r\n");
   {
-    TFileMenuHandler menu;
+    RecentProjects menu;
     menu.IniFileName = ini;
     menu.ReadList();  // drops the missing file
   }

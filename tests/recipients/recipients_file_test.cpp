@@ -53,13 +53,13 @@ class RecipientsFileTest : public ::testing::Test {
     testing_support::WriteFile(path, bytes);
     std::filesystem::last_write_time(path, before + std::chrono::seconds(7));
   }
-  TDestForm& Set(const std::string& content, bool fieldLine = false) {
+  RecipientsFile& Set(const std::string& content, bool fieldLine = false) {
     dest_.SetRecipientsFile(Write("dest.txt", content), fieldLine, -1, -1);
     return dest_;
   }
 
   testing_support::ScratchFolder scratch_;
-  TDestForm dest_;
+  RecipientsFile dest_;
 };
 
 TEST_F(RecipientsFileTest, AnalysisFindsSeparatorNamesAndSample) {
@@ -120,7 +120,7 @@ TEST_F(RecipientsFileTest, AnalysisFindsSeparatorNamesAndSample) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TDestForm& dest = Set(c.content, c.field_line);
+    RecipientsFile& dest = Set(c.content, c.field_line);
     EXPECT_EQ(dest.GetSeparator(), c.separator);
     EXPECT_EQ(dest.FirstLineFlag(), c.first_line);
     EXPECT_EQ(JoinRange(dest.FieldNames(), 0, -1, "|"), c.names);
@@ -148,7 +148,7 @@ TEST_F(RecipientsFileTest, SmallFilesVoteByAddressColumn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);
-    TDestForm& dest = Set(c.content);
+    RecipientsFile& dest = Set(c.content);
     EXPECT_EQ(dest.GetSeparator(), c.separator);
     EXPECT_FALSE(dest.FirstLineFlag());
     EXPECT_THAT(dest.FieldNames(), ElementsAreArray(c.names));
@@ -156,7 +156,7 @@ TEST_F(RecipientsFileTest, SmallFilesVoteByAddressColumn) {
 }
 
 TEST_F(RecipientsFileTest, FieldNameLineIsKeptAsHeaderAndLeftOutOfTheCount) {
-  TDestForm& dest =
+  RecipientsFile& dest =
       Set("Nom;Prénom;E-mail;Ville\r\nDupont;Anne;a@x.org;Paris\r\n\r\nLi;Wu;w@x.org\r\n");
   EXPECT_EQ(dest.HeaderLine(), "nom;prénom;e-mail;ville");
   EXPECT_EQ(dest.FieldCount(), 4);
@@ -178,7 +178,7 @@ TEST_F(RecipientsFileTest, FieldNameLineIsKeptAsHeaderAndLeftOutOfTheCount) {
 }
 
 TEST_F(RecipientsFileTest, Windows1252AndByteOrderMarkReachNamesAndValuesAsUtf8) {
-  TDestForm& dest = Set("Nom;Pr\xE9nom;Email\r\nL\xC9GER;Zo\xE9;z@x.org\r\nA;B;b@x.org\r\n");
+  RecipientsFile& dest = Set("Nom;Pr\xE9nom;Email\r\nL\xC9GER;Zo\xE9;z@x.org\r\nA;B;b@x.org\r\n");
   EXPECT_THAT(dest.FieldNames(), ElementsAre("Nom", "Prénom", "Email"));
   EXPECT_THAT(dest.SampleValues(), ElementsAre("lÉger", "zoé", "z@x.org"));
 
@@ -197,17 +197,17 @@ TEST_F(RecipientsFileTest, Windows1252AndByteOrderMarkReachNamesAndValuesAsUtf8)
 TEST_F(RecipientsFileTest, OnlyTheFirstHundredLinesAreAnalysed) {
   // Read whole, the commas would outvote the semicolons.
   const std::string content =
-      Repeat("a;b;c@x.org\n", TDestForm::kAnalysedLines) + Repeat("a,b,c@x.org\n", 100000);
-  TDestForm& dest = Set(content);
+      Repeat("a;b;c@x.org\n", RecipientsFile::kAnalysedLines) + Repeat("a,b,c@x.org\n", 100000);
+  RecipientsFile& dest = Set(content);
   EXPECT_EQ(dest.GetSeparator(), ";");
   EXPECT_THAT(dest.FieldNames(), ElementsAre("%1", "%2", "Email"));
   EXPECT_EQ(dest.GetRecordCount(false), -1);  // a large file is counted only when asked
-  EXPECT_EQ(dest.GetRecordCount(true), TDestForm::kAnalysedLines + 100000);
+  EXPECT_EQ(dest.GetRecordCount(true), RecipientsFile::kAnalysedLines + 100000);
 }
 
 TEST_F(RecipientsFileTest, LongLineIsAnalysedInOnePass) {
   const std::string value(10 * 1024 * 1024, 'v');
-  TDestForm& dest = Set("Dupont;" + value + ";a@x.org\n" + Repeat("Li;w;w@x.org\n", 3));
+  RecipientsFile& dest = Set("Dupont;" + value + ";a@x.org\n" + Repeat("Li;w;w@x.org\n", 3));
   EXPECT_EQ(dest.GetSeparator(), ";");
   EXPECT_EQ(dest.FieldCount(), 3);
   EXPECT_EQ(dest.SampleValues()[1].size(), value.size());
@@ -297,16 +297,16 @@ TEST_F(RecipientsFileTest, WatchReanalysesAChangedFileAndCountsSmallOnes) {
 
 TEST_F(RecipientsFileTest, WatchLeavesLargeFilesUncounted) {
   const std::string line = "Dupont;Anne;anne.dupont@example.org\n";
-  const std::string path =
-      Write("dest.txt", Repeat(line, static_cast<int>(TDestForm::kAutoCountSize / line.size())));
+  const std::string path = Write(
+      "dest.txt", Repeat(line, static_cast<int>(RecipientsFile::kAutoCountSize / line.size())));
   dest_.SetRecipientsFile(path, false, -1, -1);
-  ASSERT_LT(dest_.FileSize(), TDestForm::kAutoCountSize);
+  ASSERT_LT(dest_.FileSize(), RecipientsFile::kAutoCountSize);
   EXPECT_TRUE(dest_.CheckFileChange());
-  EXPECT_EQ(dest_.GetRecordCount(false), TDestForm::kAutoCountSize / line.size());
+  EXPECT_EQ(dest_.GetRecordCount(false), RecipientsFile::kAutoCountSize / line.size());
 
-  Rewrite(path, Repeat(line, static_cast<int>(TDestForm::kAutoCountSize / line.size()) + 1));
+  Rewrite(path, Repeat(line, static_cast<int>(RecipientsFile::kAutoCountSize / line.size()) + 1));
   EXPECT_TRUE(dest_.CheckFileChange());
-  ASSERT_GE(dest_.FileSize(), TDestForm::kAutoCountSize);
+  ASSERT_GE(dest_.FileSize(), RecipientsFile::kAutoCountSize);
   EXPECT_EQ(dest_.GetRecordCount(false), -1);
   EXPECT_FALSE(dest_.CheckFileChange());
 }
@@ -329,7 +329,7 @@ TEST_F(RecipientsFileTest, NotificationsFollowTheFileAndTheCount) {
 }
 
 TEST_F(RecipientsFileTest, SplitRecordPadsAndReturnsTheAddress) {
-  TDestForm& dest = Set("Nom;Prénom;Email;Ville\nDupont;Anne;a@x.org;Paris\n");
+  RecipientsFile& dest = Set("Nom;Prénom;Email;Ville\nDupont;Anne;a@x.org;Paris\n");
   RecipientRecord record;
   EXPECT_EQ(dest.SplitRecord("Li;\"Wu; Bo\";w@x.org", record), "w@x.org");
   EXPECT_THAT(record, ElementsAre("Li", "Wu; Bo", "w@x.org", ""));
@@ -348,7 +348,7 @@ TEST_F(RecipientsFileTest, SplitRecordPadsAndReturnsTheAddress) {
 }
 
 TEST_F(RecipientsFileTest, SplitRecordWithoutSeparatorTakesTheWholeLine) {
-  TDestForm& dest = Set(Addresses(10));
+  RecipientsFile& dest = Set(Addresses(10));
   ASSERT_EQ(dest.GetSeparator(), "\n");
   RecipientRecord record;
   EXPECT_EQ(dest.SplitRecord(" \"a;b@x.org\" ", record), "a;b@x.org");
@@ -360,7 +360,7 @@ TEST_F(RecipientsFileTest, SplitRecordWithoutSeparatorTakesTheWholeLine) {
   dest.SetEmailInRecord(record, "new@x.org");
   EXPECT_THAT(record, ElementsAre("Li", "w@x.org"));
 
-  TDestForm unset;
+  RecipientsFile unset;
   EXPECT_EQ(unset.SplitRecord("a;b", record), "");
   EXPECT_THAT(record, ElementsAre("a;b"));
 }
@@ -464,15 +464,15 @@ TEST_F(RecipientsFileTest, ForEachRecordReadsHugeUnbalancedLines) {
   std::string open_quote = "\"";
   while (open_quote.size() < static_cast<size_t>(size)) open_quote += "a;";
   const std::string quotes(size + 1, '"');
-  Set("Nom;Email\n" + Repeat("Li;l@x.org\n", TDestForm::kAnalysedLines) + open_quote + "\n" +
+  Set("Nom;Email\n" + Repeat("Li;l@x.org\n", RecipientsFile::kAnalysedLines) + open_quote + "\n" +
       quotes + "\n");
   std::vector<std::vector<std::string>> tail;
   EXPECT_EQ(dest_.ForEachRecord(
                 [&](int64_t number, const std::string&, const std::vector<std::string>& values) {
-                  if (number > TDestForm::kAnalysedLines - 1) tail.push_back(values);
+                  if (number > RecipientsFile::kAnalysedLines - 1) tail.push_back(values);
                   return true;
                 }),
-            TDestForm::kAnalysedLines + 2);
+            RecipientsFile::kAnalysedLines + 2);
   ASSERT_EQ(tail.size(), 3u);
   // The quote is never closed, so the whole line is one field.
   ASSERT_EQ(tail[1].size(), 1u);
