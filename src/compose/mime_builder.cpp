@@ -16,9 +16,6 @@ namespace {
 constexpr size_t kDateHeader = 4;  // index of "Date" in kHeaderNames
 constexpr std::string_view kPreamble = "This is a multipart message in MIME format";
 constexpr std::string_view kImageExtensions[] = {"jpg", "jpeg", "gif", "png", "bmp"};
-// RFC 5322 2.1.1 and RFC 5321 4.5.3.1.6: a line of at most 998 octets, and one of 78 is best.
-constexpr size_t kMaxLineOctets = 998;
-constexpr size_t kFoldColumn = 78;
 
 // Whether a line of text (lines ended by CR, LF or CR LF) holds more than limit octets.
 bool HasLineLongerThan(std::string_view text, size_t limit) {

@@ -23,9 +23,6 @@ constexpr size_t kQpLineLimit = 76;
 // RFC 2047: an encoded word is at most 75 characters, a line holding encoded words at most 76.
 constexpr size_t kMaxEncodedWord = 75;
 constexpr size_t kMaxEncodedLine = 76;
-// RFC 5322 2.1.1: a line must not exceed 998 characters and should not exceed 78.
-constexpr size_t kMaxLine = 998;
-constexpr size_t kFoldColumn = 78;
 // A file name longer than this goes out in the forms that can be folded.
 constexpr size_t kPlainParameterLength = 60;
 
@@ -491,7 +488,7 @@ std::string EncodeHeaderValue(std::string_view name, std::string_view value,
   std::string converted = ConvertFromUtf8(oneLine, set);
   // A word too long for any line can only be carried by encoded words, which split anywhere.
   if (IsPrintableAscii(converted) && !LooksEncoded(converted) &&
-      used + LongestWord(converted) <= kMaxLine) {
+      used + LongestWord(converted) <= kMaxLineOctets) {
     return FoldedAtBlanks(converted, used);
   }
   return EncodedWords(converted, set, false, used);

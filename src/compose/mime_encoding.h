@@ -3,12 +3,18 @@
 // program's UTF-8 text into the character set the project sends.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tess {
+
+// RFC 5322 2.1.1 (and RFC 5321 for SMTP): a line must not exceed 998 octets and should not
+// exceed 78 characters.
+inline constexpr size_t kMaxLineOctets = 998;
+inline constexpr size_t kFoldColumn = 78;
 
 // Where boundaries and message identifiers draw their characters. Tests substitute a
 // predictable source; the program uses DefaultMimeRandom().
